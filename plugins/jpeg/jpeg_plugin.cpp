@@ -12,9 +12,29 @@
 namespace {
 
 constexpr int32_t kMaxSegmentLength = 65535;
-// A new comment never goes in front of this offset: SOI, then at least the
-// first segment's marker and length field.
-constexpr int32_t kMinimumCommentPos = 6;
+// Where the first segment's length field lies, right after SOI and its marker.
+constexpr int32_t kFirstLengthOffset = 4;
+// The smallest length field a first segment may have: the field itself and
+// the identifier the file was recognised by ("JFIF" and a zero byte, "Exif"
+// and two zero bytes).
+constexpr int32_t kMinimumJfifLength = 2 + 5;
+constexpr int32_t kMinimumExifLength = 2 + 6;
+
+// Whether the first segment's length field covers its own identifier. One that
+// does not ends inside that identifier, and a comment placed after it would
+// split the segment the file is known by.
+bool FirstSegmentIsWhole(const unsigned char* image, int32_t family) {
+    int32_t field = (image[kFirstLengthOffset] << 8) | image[kFirstLengthOffset + 1];
+    return field >= (family == CJpegReader::kExif ? kMinimumExifLength : kMinimumJfifLength);
+}
+
+// The text actually written: up to textLength bytes, and never past its zero
+// byte, whatever textLength claims.
+int32_t TextLength(const char* text, int32_t textLength) {
+    if (text == nullptr || textLength <= 0)
+        return 0;
+    return static_cast<int32_t>(strnlen(text, static_cast<size_t>(textLength)));
+}
 
 const char* InfoText(uint32_t index) {
     switch (index) {
@@ -116,6 +136,7 @@ CPI_EXPORT int32_t CPI_CALL WriteComment(HWND, const char* fileName, unsigned ch
                                          const char* text, int32_t textLength) {
     if (textLength < 0 || (text == nullptr && textLength > 0))
         return CPI_ERR_WRITE;
+    textLength = TextLength(text, textLength);
     // One COM segment holds at most 65533 text bytes; a longer text is cut.
     if (textLength > kMaxSegmentLength - 2)
         textLength = kMaxSegmentLength - 2;
@@ -127,10 +148,10 @@ CPI_EXPORT int32_t CPI_CALL WriteComment(HWND, const char* fileName, unsigned ch
         return CPI_ERR_WRITE;
     int32_t pos = reader.CommentPos();
     int32_t removed = reader.CommentBlockLength();
-    // A first segment that runs past the end of the image (or is shorter than
-    // its own length field) leaves no sound place for the comment: refuse
-    // rather than copy bytes that are not there.
-    if (pos < kMinimumCommentPos || pos > size - removed)
+    // A first segment that ends inside its identifier or runs past the end of
+    // the image leaves no sound place for the comment: refuse rather than
+    // split that segment or copy bytes that are not there.
+    if (!FirstSegmentIsWhole(image, family) || pos > size - removed)
         return CPI_ERR_WRITE;
     return WriteImageWithComment(fileName, image, size, pos, removed, text, textLength);
 }

@@ -55,14 +55,49 @@ int32_t CJpegReader::Scan() {
         pos = NextMarker(pos);
         if (pos >= size)
             break;
+        if (IsEndOfImage(pos)) {
+            pos = WalkSegmentsAfterEnd(pos + 2);
+            break;
+        }
         pos = StepMarker(pos);
-        if (pos == kOutOfMemory)
-            return kNoMemory;
-        if (pos == kEndWalk)
+        if (pos == kOutOfMemory || pos == kEndWalk)
             break;
     }
+    if (pos == kOutOfMemory)
+        return kNoMemory;
     PlaceNewComment();
     return result;
+}
+
+bool CJpegReader::IsEndOfImage(int32_t pos) const {
+    return pos <= size - 2 && image[pos + 1] == kEoi;
+}
+
+// After the end-of-image marker only whole segments that carry a length may
+// follow (a comment added after the image, for instance). Whatever else comes
+// there (a second image, a video, padding) belongs to something else and is
+// never read as structure: the first byte that does not begin such a segment
+// ends the walk. Only COM segments are recorded here; the pixel size stays
+// the image's own. Returns where the walk ended, or kOutOfMemory.
+int32_t CJpegReader::WalkSegmentsAfterEnd(int32_t pos) {
+    while (pos <= size - 2 && image[pos] == kMarkerPrefix && CarriesLength(image[pos + 1])) {
+        int32_t length = SegmentLength(pos);
+        if (length < kSegmentHeaderBytes)
+            break; // cut short, or a length below its own two bytes
+        if (image[pos + 1] == kCom)
+            pos = ReadCommentSegment(pos, length);
+        else
+            pos += length;
+        if (pos == kOutOfMemory)
+            return kOutOfMemory;
+    }
+    return pos;
+}
+
+// Every marker but the stuffed zero, RST0 to RST7, SOI, EOI, SOS and the fill
+// byte is followed by a length field.
+bool CJpegReader::CarriesLength(unsigned char marker) {
+    return marker != kStuffedZero && marker != kFill && (marker < kRst0 || marker > kSos);
 }
 
 // The first 0xFF at or after pos, or size when there is none. Everything that
@@ -88,29 +123,31 @@ int32_t CJpegReader::StepMarker(int32_t pos) {
     int32_t length = SegmentLength(pos);
     if (length == kEndWalk)
         return kEndWalk;
-    if (m == kCom)
+    if (m == kCom) {
+        // A COM segment shorter than its own length field has no text to
+        // take, and what follows it cannot be trusted to be markers: the walk
+        // ends there and the comment is never written over it.
+        if (length < kSegmentHeaderBytes)
+            return kEndWalk;
         return ReadCommentSegment(pos, length);
+    }
     if (m == kSof0 || m == kSof2) {
         ReadFrameHeader(pos, length);
         if (m == kSof2)
             progressive = 1;
     }
-    return pos + length;
+    return pos + length; // a length field of 0 or 1 steps 2 or 3 bytes all the same
 }
 
 // The whole size of the segment at offset (its length field + 2), or kEndWalk
-// when that cannot be walked over: the length field lies past the end, the
+// when that cannot be walked over: the length field lies past the end, or the
 // segment would run past the end (an image cut short: the partial segment is
-// dropped), or the length is below its own two bytes. Such a length is
-// malformed and nothing after it can be trusted to be a marker, so the walk
-// ends there too.
+// dropped). A length field below 2 gives a whole size of 2 or 3, which callers
+// that need the segment's contents refuse.
 int32_t CJpegReader::SegmentLength(int32_t offset) const {
     if (kSegmentHeaderBytes > size || offset > size - kSegmentHeaderBytes)
         return kEndWalk;
-    int32_t field = Uint16At(offset + 2);
-    if (field < 2)
-        return kEndWalk;
-    int32_t whole = field + 2;
+    int32_t whole = Uint16At(offset + 2) + 2;
     if (whole > size - offset)
         return kEndWalk;
     return whole;

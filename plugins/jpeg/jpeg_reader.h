@@ -36,6 +36,9 @@ private:
     static constexpr int32_t kOutOfMemory = -2;
 
     int32_t NextMarker(int32_t pos) const;
+    bool IsEndOfImage(int32_t pos) const;
+    int32_t WalkSegmentsAfterEnd(int32_t pos);
+    static bool CarriesLength(unsigned char marker);
     int32_t StepMarker(int32_t pos);
     int32_t SkipSegment(int32_t pos) const;
     int32_t SegmentLength(int32_t offset) const;

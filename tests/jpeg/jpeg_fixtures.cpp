@@ -95,6 +95,16 @@ Bytes App1ExifWithThumbnail() {
     return App1Exif(static_cast<int>(14 + thumbnail.size() + 2 + 10), thumbnail);
 }
 
+Bytes VideoLikeData() {
+    Bytes ftyp = {0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0x00, 0x00, 0x00, 0x00,
+                  'i',  's',  'o',  'm',  'm', 'p', '4', '2'};
+    Bytes mdat = {0x00, 0x00, 0x00, 0x48, 'm', 'd', 'a', 't', 0x11, 0x22};
+    Bytes fakeComment = Segment(0xFE, FromText("not a commen"));
+    Bytes fakeFrame = Frame(0xC0, 4096, 2048);
+    Bytes loose = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0xFF, 0xD9, 0x00, 0x33, 0xFF, 0x00, 0xFF, 0xFE};
+    return Join({ftyp, mdat, fakeComment, {0x44}, fakeFrame, loose, {0x55, 0x66, 0x77}});
+}
+
 Bytes BaselineJfif() {
     return Join({Soi(), App0Jfif(), Dqt(), Frame(0xC0, 640, 480), Dht(), Sos(), EntropyData(), Eoi()});
 }

@@ -31,6 +31,12 @@ Bytes Segment(unsigned char marker, const Bytes& contents); // length = contents
 // An Exif APP1 segment carrying a small JPEG thumbnail (160 x 120) with its own COM "thumb".
 Bytes App1ExifWithThumbnail();
 
+// What a motion photo stores after its picture: the start of a video file
+// whose boxes hold byte patterns that look like COM, SOF0, SOI and EOI markers
+// with plausible lengths (a walk that reads them takes a "comment" of 12
+// bytes and a 4096 x 2048 frame from it).
+Bytes VideoLikeData();
+
 // A complete baseline JFIF stream of 640 x 480 with no COM segment.
 Bytes BaselineJfif();
 

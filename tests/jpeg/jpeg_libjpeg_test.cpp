@@ -38,8 +38,8 @@ TEST_P(LibjpegSecondOpinionTest, WrittenCommentKeepsEveryPixel) {
     ASSERT_TRUE(DecodeJpeg(original, &before, &error)) << error;
 
     Bytes text;
-    for (int i = 0; i < 600; ++i) // every byte value, zero and 0xFF included
-        text.push_back(static_cast<unsigned char>(i * 7));
+    for (int i = 0; i < 600; ++i) // every byte value but zero (which ends a text), 0xFF included
+        text.push_back(static_cast<unsigned char>(1 + i * 7 % 255));
     Bytes withComment;
     ASSERT_EQ(WriteCommentOf(original, text, &withComment), CPI_OK);
     DecodedJpeg after;

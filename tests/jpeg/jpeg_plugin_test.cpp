@@ -191,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({Head(), Com("first"), Dqt(), Body()})},
         WriteCase{"replace_after_eoi", Join({Head(), Body(), Com("tail")}), "new tail",
                   Join({Head(), Body(), Com("new tail")})},
+        // whatever follows the image's end is copied byte for byte
+        WriteCase{"replace_before_appended_video", Join({Head(), Com("old"), Body(), VideoLikeData()}), "new",
+                  Join({Head(), Com("new"), Body(), VideoLikeData()})},
+        WriteCase{"insert_before_appended_video", Join({Head(), Body(), VideoLikeData()}), "new",
+                  Join({Head(), Com("new"), Body(), VideoLikeData()})},
+        WriteCase{"clear_before_appended_video", Join({Head(), Com("old"), Body(), VideoLikeData()}), "",
+                  Join({Head(), Body(), VideoLikeData()})},
+        WriteCase{"second_jpeg_untouched", Join({Head(), Body(), Head(), Com("second"), Body()}), "new",
+                  Join({Head(), Com("new"), Body(), Head(), Com("second"), Body()})},
         // an image cut short inside its scan data is copied as it is
         WriteCase{"truncated_scan_kept", Join({Head(), Dqt(), Sos(), {0x12, 0xFF}}), "c",
                   Join({Head(), Com("c"), Dqt(), Sos(), {0x12, 0xFF}})}),
@@ -200,6 +209,20 @@ TEST(WriteCommentTest, ClearingTheSecondOfTwoCommentsRevealsTheFirst) {
     Bytes written;
     ASSERT_EQ(WriteCommentOf(Join({Head(), Com("first"), Com("second"), Body()}), {}, &written), CPI_OK);
     EXPECT_EQ(GetCommentOf(written).comment, FromText("first"));
+}
+
+// Set, then clear: a file without a comment comes back byte for byte, whatever
+// follows its end.
+TEST(WriteCommentTest, SetThenClearRestoresTheFile) {
+    for (const Bytes& image : {Join({BaselineJfif(), VideoLikeData()}), Join({BaselineJfif(), BaselineJfif()}),
+                               Join({Head(), Body(), {0xFF, 0xFE, 0x00}})}) {
+        Bytes withComment;
+        ASSERT_EQ(WriteCommentOf(image, FromText("motion photo"), &withComment), CPI_OK);
+        EXPECT_EQ(GetCommentOf(withComment).comment, FromText("motion photo"));
+        Bytes cleared;
+        ASSERT_EQ(WriteCommentOf(withComment, {}, &cleared), CPI_OK);
+        EXPECT_EQ(cleared, image);
+    }
 }
 
 TEST(WriteCommentTest, LongTextsAreCutToOneSegment) {
@@ -228,24 +251,60 @@ TEST(WriteCommentTest, OtherFormatsCreateNoFile) {
     }
 }
 
-// A first segment whose length field points past the end, or is below its own
-// two bytes, leaves no sound place for the comment: the writer refuses instead
-// of copying bytes that are not there or splitting the segment's header.
-class BrokenFirstSegmentTest : public ::testing::TestWithParam<int> {};
+// A first segment whose length field points past the end, or ends inside the
+// identifier the file is known by, leaves no sound place for the comment: the
+// writer refuses instead of copying bytes that are not there or splitting
+// that segment. Reading such a file is still fine.
+struct BrokenFirstSegment {
+    bool exif;
+    int lengthField;
+};
+
+void PrintTo(const BrokenFirstSegment& c, std::ostream* os) { *os << (c.exif ? "exif " : "jfif ") << c.lengthField; }
+
+class BrokenFirstSegmentTest : public ::testing::TestWithParam<BrokenFirstSegment> {};
 
 TEST_P(BrokenFirstSegmentTest, IsRefusedWithoutAFile) {
-    Bytes image = Join({Soi(), App0Jfif(), Com("old"), Eoi()});
-    image[4] = static_cast<unsigned char>(GetParam() >> 8); // APP0 length field
-    image[5] = static_cast<unsigned char>(GetParam() & 0xFF);
-    Bytes written;
-    EXPECT_EQ(WriteCommentOf(image, FromText("x"), &written), CPI_ERR_WRITE);
-    EXPECT_FALSE(FileExists(TempDirectory() + "/out.jpg"));
-    CommentResult r = GetCommentOf(image);
-    EXPECT_EQ(r.result, CPI_OK) << "reading it is still fine";
-    EXPECT_FALSE(r.hasComment);
+    Bytes image = Join({Soi(), GetParam().exif ? App1Exif(40) : App0Jfif(), Com("old"), Eoi()});
+    image[4] = static_cast<unsigned char>(GetParam().lengthField >> 8); // first segment's length field
+    image[5] = static_cast<unsigned char>(GetParam().lengthField & 0xFF);
+    for (const char* text : {"x", ""}) {
+        Bytes written;
+        EXPECT_EQ(WriteCommentOf(image, FromText(text), &written), CPI_ERR_WRITE);
+        EXPECT_FALSE(FileExists(TempDirectory() + "/out.jpg"));
+    }
+    EXPECT_EQ(GetCommentOf(image).result, CPI_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(LengthFields, BrokenFirstSegmentTest, ::testing::Values(0x0110, 0xFFFF, 0, 1));
+INSTANTIATE_TEST_SUITE_P(LengthFields, BrokenFirstSegmentTest,
+                         ::testing::Values(BrokenFirstSegment{false, 0x0110}, BrokenFirstSegment{false, 0xFFFF},
+                                           BrokenFirstSegment{false, 0}, BrokenFirstSegment{false, 1},
+                                           BrokenFirstSegment{false, 2}, BrokenFirstSegment{false, 6},
+                                           BrokenFirstSegment{true, 0xFFFF}, BrokenFirstSegment{true, 2},
+                                           BrokenFirstSegment{true, 7}));
+
+// The shortest first segments that still hold their identifier take a comment.
+TEST(WriteCommentTest, FirstSegmentHoldingJustItsIdentifierTakesAComment) {
+    for (bool exif : {false, true}) {
+        SCOPED_TRACE(exif);
+        Bytes first = exif ? Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0}) : Segment(0xE0, {'J', 'F', 'I', 'F', 0});
+        Bytes image = Join({Soi(), first, Dqt(), Frame(0xC0, 640, 480), Eoi()});
+        Bytes written;
+        ASSERT_EQ(WriteCommentOf(image, FromText("c"), &written), CPI_OK);
+        Bytes tail(image.begin() + static_cast<std::ptrdiff_t>(2 + first.size()), image.end());
+        EXPECT_EQ(written, Join({Soi(), first, Com("c"), tail}));
+    }
+}
+
+// A textLength beyond the text's zero byte writes the text only.
+TEST(WriteCommentTest, TextLengthIsClampedToTheText) {
+    Bytes image = BaselineJfif();
+    std::string path = TempFile("out.jpg");
+    const char text[] = "abc\0def";
+    ASSERT_EQ(Plugin().WriteComment(nullptr, path.c_str(), image.data(), static_cast<int32_t>(image.size()), text, 7),
+              CPI_OK);
+    EXPECT_EQ(ReadFile(path), Join({Head(), Com("abc"), Body()}));
+}
 
 TEST(WriteCommentTest, UncreatableFileIsAWriteError) {
     Bytes image = BaselineJfif();
@@ -256,7 +315,7 @@ TEST(WriteCommentTest, UncreatableFileIsAWriteError) {
 
 TEST(WriteCommentTest, ArbitraryBytesRoundTripExactly) {
     std::mt19937 rng(99);
-    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> byte(1, 255); // a zero byte ends a text
     Bytes image = Join({Head(), Com("start"), Body()});
     for (size_t length : {1u, 2u, 255u, 256u, 257u, 4096u, 65533u}) {
         Bytes text(length);

@@ -152,6 +152,9 @@ TEST_P(ScanTest, ImageCutShortAnywhereIsWalkedSafely) {
     }
 }
 
+// Everything after the first image's EOI in these files belongs to something else.
+Bytes Body() { return Join({Dqt(), Frame(0xC0, 640, 480), Dht(), Sos(), EntropyData(), Eoi()}); }
+
 constexpr int32_t J = CJpegReader::kJfif;
 constexpr int32_t X = CJpegReader::kExif;
 
@@ -211,13 +214,43 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"comment_past_end", Join({Soi(), App0Jfif(), Com("whole"), {0xFF, 0xFE, 0x00, 0x40, 'a', 'b'}}),
                  {J, 20, 9, 5, "whole", 0, 0, 0}},
         // a 0xFF as the very last byte
-        ScanCase{"lone_ff_at_end", Join({Soi(), App0Jfif(), Com("c"), {0x00, 0xFF}}), {J, 20, 5, 1, "c", 0, 0, 0}}),
+        ScanCase{"lone_ff_at_end", Join({Soi(), App0Jfif(), Com("c"), {0x00, 0xFF}}), {J, 20, 5, 1, "c", 0, 0, 0}},
+        // other markers with a length field of 0 or 1 step 2 or 3 bytes: 20 + 4 for the COM
+        ScanCase{"app2_length_0", Join({Soi(), App0Jfif(), {0xFF, 0xE2, 0x00, 0x00}, Com("after"), Eoi()}),
+                 {J, 24, 9, 5, "after", 0, 0, 0}},
+        ScanCase{"dqt_length_1", Join({Soi(), App0Jfif(), {0xFF, 0xDB, 0x00, 0x01}, Com("after"), Eoi()}),
+                 {J, 24, 9, 5, "after", 0, 0, 0}},
+        // after EOI: whole segments with a length go on (20 + 9 + 19 + 2 + 12 for the COM)...
+        ScanCase{"segments_after_eoi",
+                 Join({Soi(), App0Jfif(), Com("image"), Frame(0xC0, 1, 1), Eoi(), Segment(0xE5, FromText("app5data")),
+                       Com("tail")}),
+                 {J, 62, 8, 4, "tail", 1, 1, 0}},
+        // ...and a frame header there is not the image's
+        ScanCase{"frame_after_eoi", Join({Soi(), App0Jfif(), Frame(0xC0, 1, 1), Eoi(), Frame(0xC0, 9, 9)}),
+                 {J, 20, 0, -1, "", 1, 1, 0}},
+        // the first thing after EOI that is not such a segment ends the walk
+        ScanCase{"appended_video", Join({Soi(), App0Jfif(), Com("photo"), Body(), VideoLikeData()}),
+                 {J, 20, 9, 5, "photo", 640, 480, 0}},
+        ScanCase{"appended_video_no_comment", Join({BaselineJfif(), VideoLikeData()}),
+                 {J, 20, 0, -1, "", 640, 480, 0}},
+        ScanCase{"second_jpeg_after_eoi",
+                 Join({Soi(), App0Jfif(), Com("first"), Body(), Soi(), App0Jfif(), Com("second"),
+                       Frame(0xC0, 160, 120), Sos(), EntropyData(), Eoi()}),
+                 {J, 20, 9, 5, "first", 640, 480, 0}},
+        ScanCase{"fill_byte_after_eoi", Join({BaselineJfif(), {0xFF}, Com("x")}), {J, 20, 0, -1, "", 640, 480, 0}},
+        ScanCase{"stuffed_zero_after_eoi", Join({BaselineJfif(), {0xFF, 0x00}, Com("x")}),
+                 {J, 20, 0, -1, "", 640, 480, 0}},
+        ScanCase{"junk_byte_after_eoi", Join({BaselineJfif(), {0x00}, Com("x")}), {J, 20, 0, -1, "", 640, 480, 0}},
+        ScanCase{"com_length_1_after_eoi", Join({BaselineJfif(), {0xFF, 0xFE, 0x00, 0x01}, Com("x")}),
+                 {J, 20, 0, -1, "", 640, 480, 0}},
+        ScanCase{"segment_past_end_after_eoi", Join({BaselineJfif(), {0xFF, 0xE1, 0x40, 0x00, 0xFF, 0xFE}}),
+                 {J, 20, 0, -1, "", 640, 480, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The fast walk against a byte-by-byte one ----------------------------------
 
 // The walk taken one byte at a time, as the marker table reads, with the same
-// rules for the end of the image and for lengths below 2.
+// rules for the end of the file, for lengths below 2 and for what follows EOI.
 WalkFacts ReferenceWalk(const Bytes& image) {
     WalkFacts facts;
     CJpegReader probe(image.data(), static_cast<int32_t>(image.size()));
@@ -227,26 +260,32 @@ WalkFacts ReferenceWalk(const Bytes& image) {
     const size_t size = image.size();
     auto u16 = [&](size_t at) { return static_cast<size_t>(image[at]) << 8 | image[at + 1]; };
     size_t pos = 0;
+    bool afterEnd = false; // past EOI: nothing but whole segments with a length
     while (pos < size) {
         if (image[pos] != 0xFF) {
+            if (afterEnd)
+                break;
             pos += 1;
             continue;
         }
         if (pos + 1 >= size)
             break;
         unsigned m = image[pos + 1];
+        if (afterEnd && (m == 0xD8 || m == 0xD9 || m == 0x00 || m == 0xFF || (m >= 0xD0 && m <= 0xDA)))
+            break;
         if (m == 0x00 || m == 0xFF || m == 0xDA || (m >= 0xD0 && m <= 0xD7)) {
             pos += 1;
             continue;
         }
         if (m == 0xD8 || m == 0xD9) {
+            afterEnd = m == 0xD9;
             pos += 2;
             continue;
         }
         if (pos + 4 > size)
             break;
         size_t length = u16(pos + 2);
-        if (length < 2 || pos + length + 2 > size)
+        if ((length < 2 && (m == 0xFE || afterEnd)) || pos + length + 2 > size)
             break;
         if (m == 0xFE) {
             facts.commentPos = static_cast<int32_t>(pos);
@@ -254,11 +293,11 @@ WalkFacts ReferenceWalk(const Bytes& image) {
             facts.commentLength = static_cast<int32_t>(length - 2);
             facts.text.assign(reinterpret_cast<const char*>(&image[pos + 4]), length - 2);
         }
-        if ((m == 0xC0 || m == 0xC2) && length >= 7) {
+        if ((m == 0xC0 || m == 0xC2) && length >= 7 && !afterEnd) {
             facts.height = static_cast<int32_t>(u16(pos + 5));
             facts.width = static_cast<int32_t>(u16(pos + 7));
         }
-        if (m == 0xC2)
+        if (m == 0xC2 && !afterEnd)
             facts.progressive = 1;
         pos += length + 2;
     }
