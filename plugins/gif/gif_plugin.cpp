@@ -54,10 +54,11 @@ int32_t ReadComment(const unsigned char* image, int32_t size, HLOCAL* comment, H
         return CPI_ERR_FORMAT;
     if (walk == CGifReader::NoMemory)
         return CPI_ERR_MEMORY;
+    // The text first: once the comment block exists, nothing may throw.
+    std::string infoText = FormatInfo(reader, walk, size);
     HLOCAL commentBlock = nullptr;
     if (reader.CommentLength() >= 0 && MakeCommentBlock(reader, &commentBlock) != CPI_OK)
         return CPI_ERR_MEMORY;
-    std::string infoText = FormatInfo(reader, walk, size);
     HLOCAL infoBlock = nullptr;
     if (MakeTextBlock(&infoBlock, infoText.data(), infoText.size()) != CPI_OK) {
         if (commentBlock != nullptr)
@@ -79,15 +80,16 @@ size_t CommentTextLength(const char* text, int32_t textLength) {
 }
 
 // A recorded comment extension is replaced in place; without one the new
-// extension goes before the last byte (the trailer of a well-formed file).
-// A GIF89a stream that lacks only its trailer ends with a complete block, whose
-// last byte is a block terminator: the extension then goes after it, at the end,
-// so that no image data is split.
-TCommentSlot CommentSlot(const CGifReader& reader, int32_t walk, int32_t size) {
+// extension goes before the trailer, and whatever follows the trailer stays
+// after it. A stream that lacks only its trailer ends with a complete block,
+// whose last byte is a block terminator: the extension then goes after it, at
+// the end, so that no image data is split. Only a stream whose walk found
+// neither gets it before its last byte.
+TCommentSlot CommentSlot(const CGifReader& reader, int32_t size) {
     if (reader.CommentLength() >= 0)
         return {reader.CommentPos(), reader.CommentPos() + reader.CommentBlockLength()};
-    if (walk == CGifReader::ScanDamaged && reader.StopPos() == size)
-        return {size, size};
+    if (reader.TrailerFound() || reader.StopPos() == size)
+        return {reader.StopPos(), reader.StopPos()};
     return {size - 1, size - 1};
 }
 
@@ -107,7 +109,7 @@ int32_t WriteNewComment(HWND owner, const char* fileName, unsigned char* image, 
         image[kVersionByte] = '9'; // everything written from the image begins "GIF89a"
     }
     std::vector<unsigned char> extension = MakeCommentExtension(text, CommentTextLength(text, textLength));
-    return WriteGifFile(fileName, image, size, CommentSlot(reader, walk, size), extension);
+    return WriteGifFile(fileName, image, size, CommentSlot(reader, size), extension);
 }
 
 int32_t ShowAbout(HWND owner) {

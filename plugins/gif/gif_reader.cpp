@@ -41,8 +41,17 @@ int32_t CGifReader::Scan() {
     if (version == NotGif)
         return NotGif;
     int32_t p = ReadScreenDescriptor(kSignatureEnd);
-    if (version == Gif87a)
-        return Gif87a; // a GIF87a stream is not walked
+    if (version == Gif87a) {
+        // A GIF87a stream is walked only to find its trailer, the place for a
+        // new comment; the comment extensions it may hold are not read.
+        locateOnly = true;
+        WalkBlocks(p);
+        return Gif87a;
+    }
+    return WalkBlocks(p);
+}
+
+int32_t CGifReader::WalkBlocks(int32_t p) {
     int32_t blockStart = kSignatureEnd;
     for (;;) {
         if (p == OutOfMemory)
@@ -59,6 +68,7 @@ int32_t CGifReader::Scan() {
             p = SkipImageData(SkipImageDescriptor(p + 1));
             break;
         case kTrailer:
+            trailerFound = true;
             return ScanTrailer;
         default:
             return ScanDamaged; // a stray byte where a block must begin
@@ -91,7 +101,7 @@ int32_t CGifReader::ReadExtension(int32_t p) {
     case kApplicationLabel:
         return SkipSubBlocks(p + 2); // the fixed first block is the chain's first sub-block
     case kCommentLabel:
-        return ReadCommentExtension(p + 2);
+        return locateOnly ? SkipSubBlocks(p + 2) : ReadCommentExtension(p + 2);
     default:
         return PastEnd; // an unknown label ends the walk like a cut-off stream
     }

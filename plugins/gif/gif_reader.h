@@ -19,15 +19,18 @@ public:
     // Looks at bytes 0 to 5 only: NotGif, Gif87a or ScanTrailer (GIF89a).
     int32_t CheckSignature() const;
     // Walks the stream once; the reader then holds the last complete comment
-    // extension met (GIF89a only), the screen size and the colour count.
+    // extension met (GIF89a only), the screen size and the colour count. A
+    // GIF87a stream is walked too, but only for its trailer.
     int32_t Scan();
 
     int32_t ColorCount() const { return colorCount; }
     int32_t CommentPos() const { return commentPos; }
     int32_t CommentBlockLength() const { return commentBlockLength; }
-    // Where the walk of a GIF89a stream stopped: the trailer, the block it
-    // could not read, or size when the image ended between two blocks.
+    // Where the walk stopped: the trailer, the block it could not read, or
+    // size when the image ended between two blocks.
     int32_t StopPos() const { return stopPos; }
+    // Whether the walk ended at a trailer (then at StopPos()).
+    bool TrailerFound() const { return trailerFound; }
 
 private:
     // Each step takes the position where its part of the stream begins and
@@ -35,6 +38,7 @@ private:
     static constexpr int32_t PastEnd = -1;     // the part runs past the end of the image
     static constexpr int32_t OutOfMemory = -2; // the comment text could not be allocated
 
+    int32_t WalkBlocks(int32_t p);
     int32_t ReadScreenDescriptor(int32_t p);
     int32_t ReadExtension(int32_t p);
     int32_t SkipSubBlocks(int32_t q) const;
@@ -53,4 +57,6 @@ private:
     int32_t commentBlockLength = 0; // its bytes, introducer through terminator
     int32_t colorCount = 0;         // global colour table entries; 0 without one
     int32_t stopPos = 0;
+    bool trailerFound = false;
+    bool locateOnly = false; // GIF87a: comment extensions are passed over, not read
 };

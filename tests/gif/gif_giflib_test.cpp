@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -91,6 +92,7 @@ struct Sample {
     Bytes file;
     std::vector<Frame> frames;
     std::optional<std::string> comment; // the comment giflib put in, if any
+    Bytes tail = {};                     // bytes after the trailer, kept by every write
 };
 
 std::ostream& operator<<(std::ostream& out, const Sample& s) {
@@ -98,13 +100,14 @@ std::ostream& operator<<(std::ostream& out, const Sample& s) {
 }
 
 // Builds a file with encode(gif) between the screen descriptor and the close.
-Bytes Encode(int width, int height, int globalColors, const std::function<bool(GifFileType*)>& encode) {
+Bytes Encode(int width, int height, int globalColors, const std::function<bool(GifFileType*)>& encode,
+             bool gif89 = true) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendToBytes, &error);
     if (gif == nullptr)
         return {};
-    EGifSetGifVersion(gif, true);
+    EGifSetGifVersion(gif, gif89);
     MapObject global(globalColors);
     bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, global.map) == GIF_OK && encode(gif);
     if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
@@ -150,6 +153,28 @@ Sample Interlaced() {
     Frame frame = MakeFrame(0, 0, 11, 13, 16, 6);
     Bytes file = Encode(11, 13, 16, [&](GifFileType* gif) { return PutFrame(gif, frame, true, nullptr); });
     return {"Interlaced", file, {frame}, std::nullopt};
+}
+
+// Files that carry something after their trailer, as some toolkits ship them:
+// 13 bytes after a GIF89a trailer, 103 after a GIF87a one.
+Sample TrailingBytes89a() {
+    Sample sample = Animated();
+    sample.name = "TrailingBytes89a";
+    sample.tail = Bytes(13, 0x2A);
+    sample.tail[0] = 0x21; // looks like the start of an extension
+    sample.file.insert(sample.file.end(), sample.tail.begin(), sample.tail.end());
+    return sample;
+}
+
+Sample TrailingBytes87a() {
+    Frame frame = MakeFrame(0, 0, 6, 5, 4, 7);
+    Bytes file = Encode(
+        6, 5, 4, [&](GifFileType* gif) { return PutFrame(gif, frame, false, nullptr); }, false);
+    Bytes tail(103);
+    for (size_t i = 0; i < tail.size(); ++i)
+        tail[i] = static_cast<unsigned char>(i * 5);
+    file.insert(file.end(), tail.begin(), tail.end());
+    return {"TrailingBytes87a", file, {frame}, std::nullopt, tail};
 }
 
 // ---- Decoding with giflib ----------------------------------------------------
@@ -251,23 +276,32 @@ TEST_P(GifSecondOpinion, FramesSurviveAndGiflibReadsTheNewComment) {
     TempFile withComment, withoutComment;
     const std::string text = BinaryComment();
     ASSERT_EQ(WriteWith(*gif, withComment.Path(), sample.file, text), CPI_OK);
-    Decoded after = Decode(ReadFile(withComment.Path()));
+    const Bytes written = ReadFile(withComment.Path());
+    Decoded after = Decode(written);
     ASSERT_TRUE(after.ok);
     EXPECT_EQ(after.frames, before.frames);
     EXPECT_EQ(after.lastComment, text);
+    EXPECT_EQ(ReadWith(*gif, written).comment, text) << "the plug-in reads it back too";
+    ASSERT_GE(written.size(), sample.tail.size());
+    EXPECT_TRUE(std::equal(sample.tail.begin(), sample.tail.end(), written.end() - std::ssize(sample.tail)))
+        << "the bytes after the trailer stay last";
 
-    // Removing the comment again leaves a file giflib decodes alike, without one.
-    ASSERT_EQ(WriteWith(*gif, withoutComment.Path(), ReadFile(withComment.Path()), ""), CPI_OK);
+    // Removing the comment again leaves a file giflib decodes alike, without
+    // one (a GIF87a file comes back as GIF89a).
+    ASSERT_EQ(WriteWith(*gif, withoutComment.Path(), written, ""), CPI_OK);
     Decoded removed = Decode(ReadFile(withoutComment.Path()));
     ASSERT_TRUE(removed.ok);
     EXPECT_EQ(removed.frames, before.frames);
     if (!sample.comment) {
-        EXPECT_EQ(ReadFile(withoutComment.Path()), sample.file);
+        Bytes expected = sample.file;
+        expected[4] = '9';
+        EXPECT_EQ(ReadFile(withoutComment.Path()), expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Giflib, GifSecondOpinion,
-                         ::testing::Values(Animated(), LocalColorTable(), Interlaced()),
+                         ::testing::Values(Animated(), LocalColorTable(), Interlaced(), TrailingBytes89a(),
+                                           TrailingBytes87a()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,6 +18,7 @@ namespace {
 int allocationsBeforeFailure = -1; // -1: never fail
 int liveBlocks = 0;
 bool failCommentText = false;
+int plainNewsBeforeFailure = -1; // the one operator new (strings, vectors) to fail; -1: none
 
 template <typename Function> Function Real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -49,6 +50,26 @@ void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
         return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
+// The replacements below pair malloc with free themselves; GCC, seeing
+// std::string's delete inlined into them, takes that for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t bytes) {
+    if (plainNewsBeforeFailure == 0) {
+        plainNewsBeforeFailure = -1; // this one only
+        throw std::bad_alloc();
+    }
+    if (plainNewsBeforeFailure > 0)
+        --plainNewsBeforeFailure;
+    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 // The other array forms are replaced alike, so every new[] and delete[] pair up.
 void* operator new[](size_t bytes) {
     if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
@@ -68,6 +89,7 @@ class GifOutOfMemory : public ::testing::Test {
 protected:
     void TearDown() override {
         allocationsBeforeFailure = -1;
+        plainNewsBeforeFailure = -1;
         failCommentText = false;
         EXPECT_EQ(liveBlocks, 0) << "a block was left behind";
         liveBlocks = 0;
@@ -105,6 +127,41 @@ INSTANTIATE_TEST_SUITE_P(Blocks, GifBlockFailure,
                                            FailureCase{"InfoBlockAfterCommentBlock", kWithComment, 1},
                                            FailureCase{"InfoBlockWithoutComment", Minimal89a(), 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every allocation of a call failing in turn (from a text block on, or any
+// single one of the strings and tables the plug-in and the platform build):
+// either the call succeeds whole, or it fails with -4 and hands out nothing.
+TEST_F(GifOutOfMemory, AnyAllocationFailingLeavesNoBlockBehind) {
+    // One call first, so that the platform's table of blocks is set up and
+    // the allocations below are those of each call.
+    ASSERT_EQ(Read(kWithComment), CPI_OK);
+    LocalFree(comment);
+    LocalFree(info);
+    const Bytes gif87a = Cat({kHeader87a, kScreenNoTable, kImage, kTrailer});
+    for (const Bytes& image : {kWithComment, Minimal89a(), gif87a}) {
+        for (int n = 0; n < 12; ++n) {
+            for (bool textBlocks : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "allocation " << n << (textBlocks ? " (blocks)" : ""));
+                comment = nullptr;
+                info = nullptr;
+                (textBlocks ? allocationsBeforeFailure : plainNewsBeforeFailure) = n;
+                int32_t result = Read(image);
+                allocationsBeforeFailure = -1;
+                plainNewsBeforeFailure = -1;
+                if (result == CPI_OK) {
+                    EXPECT_NE(info, nullptr);
+                    LocalFree(comment);
+                    LocalFree(info);
+                } else {
+                    EXPECT_EQ(result, CPI_ERR_MEMORY);
+                    EXPECT_EQ(comment, nullptr);
+                    EXPECT_EQ(info, nullptr);
+                }
+                EXPECT_EQ(liveBlocks, 0);
+            }
+        }
+    }
+}
 
 TEST_F(GifOutOfMemory, BothBlocksBelongToTheHostOnSuccess) {
     ASSERT_EQ(Read(kWithComment), CPI_OK);

@@ -150,20 +150,35 @@ TEST(GifScanCut, EveryPrefixEndsCleanly) {
 
 // Where the walk stopped decides where a new comment may go in a stream
 // without its trailer.
+// GIF87a streams are walked for this too, without reading their comments.
 TEST(GifScanStop, NamesTheBlockWhereTheWalkStopped) {
-    const Bytes head = Cat({kHeader89a, kScreenNoTable, kImage}); // blocks end at 28
-    const std::vector<std::pair<Bytes, int32_t>> cases = {
-        {Cat({head, kTrailer}), 28},                                // the trailer
-        {head, 28},                                                 // ended between blocks
-        {Cat({head, {0x21, 0x02, 0x00}, kTrailer}), 28},            // the unknown extension
-        {Cat({head, Bytes(kImage.begin(), kImage.end() - 1)}), 28}, // the cut image
-        {Cat({head, {0x00}}), 28},                                  // the stray byte
-        {Cat({kHeader89a, {0x03, 0x00}}), 6},                       // the cut screen descriptor
+    const Bytes body = Cat({kScreenNoTable, kImage}); // blocks end at 28
+    const Bytes head = Cat({kHeader89a, body});
+    const Bytes head87a = Cat({kHeader87a, body});
+    struct Case {
+        Bytes image;
+        int32_t stop;
+        bool trailer;
     };
-    for (const auto& [image, stop] : cases) {
-        CGifReader reader(image.data(), static_cast<int32_t>(image.size()));
-        reader.Scan();
-        EXPECT_EQ(reader.StopPos(), stop) << "image of " << image.size() << " bytes";
+    const std::vector<Case> cases = {
+        {Cat({head, kTrailer}), 28, true},                                // the trailer
+        {Cat({head, kTrailer, {0x3B, 0x21}}), 28, true},                  // the first trailer
+        {head, 28, false},                                                // ended between blocks
+        {Cat({head, {0x21, 0x02, 0x00}, kTrailer}), 28, false},           // the unknown extension
+        {Cat({head, Bytes(kImage.begin(), kImage.end() - 1)}), 28, false}, // the cut image
+        {Cat({head, {0x00}}), 28, false},                                 // the stray byte
+        {Cat({kHeader89a, {0x03, 0x00}}), 6, false},                      // the cut screen descriptor
+        {Cat({head87a, CommentExtension("c"), kTrailer, {0x00}}), 33, true},
+        {Cat({head87a, {0x21, 0x02, 0x00}, kTrailer}), 28, false},
+    };
+    for (const Case& c : cases) {
+        CGifReader reader(c.image.data(), static_cast<int32_t>(c.image.size()));
+        int32_t walk = reader.Scan();
+        EXPECT_EQ(reader.StopPos(), c.stop) << "image of " << c.image.size() << " bytes";
+        EXPECT_EQ(reader.TrailerFound(), c.trailer) << "image of " << c.image.size() << " bytes";
+        if (walk == CGifReader::Gif87a) {
+            EXPECT_EQ(reader.CommentLength(), -1);
+        }
     }
 }
 

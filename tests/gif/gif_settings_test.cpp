@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(Keys, GifRewrite87a,
                                            RewriteCase{"NotANumber", "yes", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A GIF87a stream is walked for its trailer: the new comment goes before it
+// and whatever follows it stays; only without a trailer found does the comment
+// go before the last byte.
+TEST_F(GifSettings, Gif87aCommentGoesBeforeTheTrailer) {
+    SetKey("1");
+    const Bytes body = Cat({kScreenTable2, CommentExtension("old"), kImage});
+    const Bytes tail(103, 0x3B);
+    const Bytes unknown = {0x21, 0x02, 0x00};
+    const std::vector<std::pair<Bytes, Bytes>> cases = {
+        {Cat({kHeader87a, body, kTrailer, tail}), Cat({kHeader89a, body, CommentExtension("new"), kTrailer, tail})},
+        {Cat({kHeader87a, body}), Cat({kHeader89a, body, CommentExtension("new")})},
+        {Cat({kHeader87a, body, unknown, kTrailer, {0x0A}}),
+         Cat({kHeader89a, body, unknown, kTrailer, CommentExtension("new"), {0x0A}})},
+    };
+    for (const auto& [image, expected] : cases) {
+        TempFile out;
+        ASSERT_EQ(WriteWith(*gif, out.Path(), image, "new", kOwner), CPI_OK);
+        EXPECT_EQ(ReadFile(out.Path()), expected);
+    }
+}
+
 TEST_F(GifSettings, Gif89aIsWrittenWhateverTheSetting) {
     SetKey("0");
     TempFile out;
