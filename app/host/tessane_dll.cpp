@@ -15,10 +15,13 @@ Func bindExport(HMODULE module, const char* name) {
 }
 
 // Copies the text of a block handed over by a plug-in and frees the block
-// (locked, without unlocking first: LocalFree releases it either way).
+// (locked, without unlocking first: LocalFree releases it either way). The
+// text ends at its zero byte or at the end of the block, whichever comes
+// first: a block without its zero byte is never read past its end.
 // False when the block cannot be locked or its text cannot be copied; the
 // block is freed on every path.
 bool takeTextBlock(HLOCAL block, std::string& text) {
+    const size_t size = LocalSize(block);
     const auto* data = static_cast<const char*>(LocalLock(block));
     if (data == nullptr) {
         LocalFree(block);
@@ -26,7 +29,7 @@ bool takeTextBlock(HLOCAL block, std::string& text) {
     }
     bool copied = true;
     try {
-        text = data;
+        text.assign(data, strnlen(data, size));
     } catch (const std::bad_alloc&) {
         copied = false;
     }

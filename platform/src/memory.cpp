@@ -81,6 +81,13 @@ BOOL LocalUnlock(HLOCAL handle) {
     return block->locks != 0 ? TRUE : FALSE;
 }
 
+size_t LocalSize(HLOCAL handle) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    Block* block = liveBlock(r, handle);
+    return block != nullptr ? block->size : 0;
+}
+
 HLOCAL LocalFree(HLOCAL handle) {
     if (handle == nullptr)
         return nullptr;

@@ -118,6 +118,17 @@ CPI_EXPORT int32_t CPI_CALL GetComment(HWND, const unsigned char* image, int32_t
     // A handle that no LocalAlloc made: the host cannot lock it.
     static int notABlock;
     *comment = &notABlock;
+#elif defined(FIX_UNTERMINATED_BLOCK)
+    // The comment's bytes alone, with no zero byte after them.
+    size_t length = static_cast<size_t>(size) - kMarkerLength;
+    *comment = LocalAlloc(LMEM_MOVEABLE, length);
+    if (*comment == nullptr) {
+        LocalFree(*info);
+        *info = nullptr;
+        return CPI_ERR_MEMORY;
+    }
+    std::memcpy(LocalLock(*comment), image + kMarkerLength, length);
+    LocalUnlock(*comment);
 #else
     size_t length = static_cast<size_t>(size) - kMarkerLength;
     if (length != 0 && MakeTextBlock(comment, reinterpret_cast<const char*>(image) + kMarkerLength, length) != CPI_OK) {

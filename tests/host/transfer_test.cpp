@@ -154,6 +154,16 @@ TEST_F(Transfer, OpenFileMakesTheFileCurrentAndReleasesEverything) {
     EXPECT_EQ(LocalLock(blocks.info), nullptr) << "info block not freed";
 }
 
+// A comment block without a zero byte is copied up to its end and no further.
+TEST_F(Transfer, CommentBlockWithoutZeroByteIsCopiedToItsEndOnly) {
+    CTessane own;
+    ASSERT_TRUE(own.AddPlugin(FixturePath("unterminated")));
+    for (const std::string& text : {std::string("no zero byte"), std::string(1000, 'z'), std::string()}) {
+        ASSERT_EQ(own.OpenFile(nullptr, file("pic.unt", "AAA:" + text), false), CPI_OK);
+        EXPECT_EQ(own.Comment, text);
+    }
+}
+
 TEST_F(Transfer, ByContentTheBytesOutweighTheExtension) {
     std::string path = file("really_jpegish.aaa", "JPX:x");
     ASSERT_EQ(host.OpenFile(nullptr, path, true), CPI_OK);

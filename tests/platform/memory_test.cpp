@@ -53,6 +53,19 @@ TEST(LocalMemory, NullUnknownAndFreedHandlesAreRefused) {
     EXPECT_EQ(LocalFree(next), nullptr);
 }
 
+TEST(LocalMemory, SizeIsTheAllocatedSizeAndZeroForWhatIsNoBlock) {
+    HLOCAL block = LocalAlloc(LHND, 37);
+    HLOCAL empty = LocalAlloc(LHND, 0);
+    int notABlock = 0;
+    EXPECT_EQ(LocalSize(block), 37u);
+    EXPECT_EQ(LocalSize(empty), 0u);
+    EXPECT_EQ(LocalSize(nullptr), 0u);
+    EXPECT_EQ(LocalSize(&notABlock), 0u);
+    ASSERT_EQ(LocalFree(block), nullptr);
+    EXPECT_EQ(LocalSize(block), 0u);
+    EXPECT_EQ(LocalFree(empty), nullptr);
+}
+
 TEST(LocalMemory, SizeBeyondTheInterfaceRangeGivesNull) {
     EXPECT_EQ(LocalAlloc(LHND, static_cast<size_t>(INT32_MAX) + 1), nullptr);
     EXPECT_EQ(LocalAlloc(LHND, SIZE_MAX), nullptr);

@@ -68,6 +68,8 @@ TSN_PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, char *buffer, DWORD si
  * LocalUnlock: drops one lock; returns TRUE while the block stays locked.
  * LocalFree: frees the block (locked or not); returns null on success and the
  *   handle itself when it is not a live block (nothing is freed then).
+ * LocalSize: the number of bytes the block was made with; 0 for a null or
+ *   unknown handle (and for a block made with 0 bytes).
  */
 #define LMEM_FIXED 0x0000u
 #define LMEM_MOVEABLE 0x0002u
@@ -78,6 +80,7 @@ TSN_PLATFORM_API HLOCAL LocalAlloc(UINT flags, size_t bytes);
 TSN_PLATFORM_API void *LocalLock(HLOCAL block);
 TSN_PLATFORM_API BOOL LocalUnlock(HLOCAL block);
 TSN_PLATFORM_API HLOCAL LocalFree(HLOCAL block);
+TSN_PLATFORM_API size_t LocalSize(HLOCAL block);
 
 /* ---- Private-profile settings ----------------------------------------------
  * Section and key names match without regard to letter case; values are
