@@ -441,6 +441,28 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
     return PutInPlace(steps, tempName, removeTemp, realTarget, targetExists ? &targetStat : nullptr);
 }
 
+namespace {
+
+// What the comment read back from a new image says about it, or "" when it
+// is what the save meant to write. An empty text asks only that no comment
+// be left that was the user's to remove; whichever earlier comment the file
+// then shows is the file's own.
+std::string CommentMismatch(const std::string& written, const std::string& readBack) {
+    if (written.empty() || readBack == written)
+        return {};
+    const std::string given = std::to_string(written.size());
+    if (readBack.empty())
+        return "the new file shows no comment: the " + given +
+               " bytes given went where the file is not read, such as after its end";
+    if (readBack.size() < written.size() && written.compare(0, readBack.size(), readBack) == 0)
+        return "the comment in the new file is cut to its first " + std::to_string(readBack.size()) + " of the " +
+               given + " bytes given";
+    return "the new file shows another comment of " + std::to_string(readBack.size()) + " bytes instead of the " +
+           given + " bytes given: an earlier or later part of the file hides it";
+}
+
+} // namespace
+
 NewImageCheck CommentKeptCheck(CTessane& host, HWND owner, const std::string& comment) {
     return [&host, owner, comment](const std::string& newImageName) {
         // ReadComment makes the file it reads the current one; put the
@@ -460,12 +482,12 @@ NewImageCheck CommentKeptCheck(CTessane& host, HWND owner, const std::string& co
         if (code != CPI_OK) {
             outcome.code = code;
             outcome.messageId = kMsgSaveFailed;
-            outcome.reason = "the new file cannot be read back (code " + std::to_string(code) + ")";
-        } else if (stored != comment) {
+            outcome.reason = "the new file does not read back as a " + host.PluginTypeName(pluginIndex) +
+                             " file (code " + std::to_string(code) + ")";
+        } else if (std::string mismatch = CommentMismatch(comment, stored); !mismatch.empty()) {
             outcome.code = CPI_ERR_WRITE;
             outcome.messageId = kMsgSaveFailed;
-            outcome.reason = "the format holds only " + std::to_string(stored.size()) + " of the " +
-                             std::to_string(comment.size()) + " comment bytes given";
+            outcome.reason = std::move(mismatch);
         }
         return outcome;
     };

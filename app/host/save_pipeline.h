@@ -85,10 +85,13 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
                           const NewImageCheck& check = {});
 
 // A check that reads the new image back through the plug-in of the current
-// file and demands that it carries comment exactly: a format that cannot hold
-// the whole text (the plug-in cuts it) fails the save with CPI_ERR_WRITE and
-// message 42 instead of losing the rest of the text without a word. The
-// host's document state is left as it was.
+// file. It must read back as a file of its kind, and a non-empty comment must
+// come back exactly: a format that cannot hold the whole text (the plug-in
+// cuts it), or a comment written where the file is not read, fails the save
+// with CPI_ERR_WRITE and message 42 instead of losing text without a word.
+// An empty comment asks for no particular text: after removing the last of
+// several comments the file shows the one before it. The host's document
+// state is left as it was.
 NewImageCheck CommentKeptCheck(CTessane& host, HWND owner, const std::string& comment);
 
 // The backup name: targetName with its last whole (UTF-8) character replaced by "_".

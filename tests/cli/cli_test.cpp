@@ -196,6 +196,41 @@ INSTANTIATE_TEST_SUITE_P(FormatsAndSources, RoundTripTest,
                                          RoundTripCase{"jpeg_stdin", ".jpg", TinyJpeg(), "--stdin"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ClearCase {
+    const char* name;
+    std::string extension;
+    std::string image;
+    std::string cleared; // the whole file afterwards
+    std::string shown;   // the comment it then shows
+    friend void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClearTest : public CliTest, public testing::WithParamInterface<ClearCase> {};
+
+// A file with several comments can always be cleared: the last goes, the one
+// before it then shows, and every other byte stays.
+TEST_P(ClearTest, RemovesTheLastCommentAndTheEarlierOneShows) {
+    const std::string name = "photo" + GetParam().extension;
+    WriteFile(File(name), GetParam().image);
+    Result clear = Run({"clear", name, "--no-backup"});
+    ASSERT_EQ(clear.exitCode, 0) << clear.err;
+    EXPECT_EQ(ReadFile(File(name)), GetParam().cleared);
+    EXPECT_EQ(CommentOf(name), GetParam().shown);
+    EXPECT_TRUE(ListDir(tempDir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralComments, ClearTest,
+    testing::Values(
+        ClearCase{"jpeg_two", ".jpg", TinyJpegWith(JpegComment("first") + JpegComment("second")),
+                  TinyJpegWith(JpegComment("first")), "first"},
+        ClearCase{"gif_three", ".gif", TinyGifWith(GifComment("a") + GifComment("b") + GifComment("c")),
+                  TinyGifWith(GifComment("a") + GifComment("b")), "b"},
+        // never read as GIF87a; written back as GIF89a, its comment then shows
+        ClearCase{"gif87a_with_comment", ".gif", TinyGifWith(GifComment("old"), "87a"),
+                  TinyGifWith(GifComment("old")), "old"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CliTest, ShowJsonCarriesACommentThatIsNotUtf8Losslessly) {
     const std::string comment = "caf\xE9 \x82\xA0";
     WriteFile(File("a.jpg"), TinyJpeg());

@@ -2,7 +2,10 @@
 // signature bytes followed by the comment. Its WriteComment obeys the comment
 // it is given, so a test can make a save fail the way a real plug-in would:
 //   "refuse"  writes part of the file, then returns CPI_ERR_WRITE;
-//   "cancel"  shows a message box and returns CPI_ERR_CANCEL, writing nothing.
+//   "cancel"  shows a message box and returns CPI_ERR_CANCEL, writing nothing;
+// and it can write a file that does not read back as intended:
+//   "hide"    writes the file without the comment, "swap" with another one,
+//   "break"   without its signature.
 #include <cstring>
 
 #include "cpi.h"
@@ -67,6 +70,12 @@ CPI_EXPORT int32_t CPI_CALL WriteComment(HWND owner, const char* fileName, unsig
         WriteFile(fileName, kSignature, kSignatureSize, "", 0);
         return CPI_ERR_WRITE;
     }
+    if (std::strcmp(text, "hide") == 0)
+        return WriteFile(fileName, kSignature, kSignatureSize, "", 0);
+    if (std::strcmp(text, "swap") == 0)
+        return WriteFile(fileName, kSignature, kSignatureSize, "another", 7);
+    if (std::strcmp(text, "break") == 0)
+        return WriteFile(fileName, "XXXX", kSignatureSize, text, static_cast<size_t>(textLength));
     return WriteFile(fileName, kSignature, kSignatureSize, text, static_cast<size_t>(textLength));
 }
 

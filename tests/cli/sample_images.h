@@ -45,4 +45,35 @@ inline std::string TinyJpeg() {
     return s;
 }
 
+// A JPEG COM segment holding text.
+inline std::string JpegComment(const std::string& text) {
+    const size_t length = text.size() + 2;
+    return std::string{'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + text;
+}
+
+// A GIF comment extension holding text (up to 255 bytes) in one sub-block.
+inline std::string GifComment(const std::string& text) {
+    return std::string{'\x21', '\xFE', static_cast<char>(text.size())} + text + std::string(1, '\0');
+}
+
+// TinyJpeg with the given COM segments right after its APP0 segment.
+inline std::string TinyJpegWith(const std::string& segments) {
+    std::string image = TinyJpeg();
+    return image.insert(20, segments);
+}
+
+// TinyGif with the given blocks right before its trailer.
+inline std::string TinyGifWith(const std::string& blocks, const char* version = "89a") {
+    std::string image = TinyGif(version);
+    return image.insert(image.size() - 1, blocks);
+}
+
+// What a phone stores after a picture: the start of a video file whose bytes
+// hold COM, SOF0 and SOI patterns.
+inline std::string VideoAfterImage() {
+    return std::string("\0\0\0\x18" "ftypmp42\0\0\0\0isommp42\0\0\0\x40mdat", 32) + JpegComment("not mine") +
+           std::string("\xFF\xC0\x00\x11\x08\x10\x00\x20\x00\x03\xFF\xD8\xFF\xE0\x00\x10", 16) +
+           std::string(40, '\x5A');
+}
+
 } // namespace clitest

@@ -286,6 +286,57 @@ TEST_F(SaveTest, CommentTheFormatCannotHoldFailsBeforeTheTargetChanges) {
     }
 }
 
+// ---- The read-back check with real files -----------------------------------
+
+struct ReadBackCase {
+    const char* name;
+    std::string extension;
+    std::string image;
+    std::string comment;
+    std::string expected; // the whole new file
+    std::string shown;    // the comment it then shows
+    friend void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadBackTest : public SaveTest, public testing::WithParamInterface<ReadBackCase> {};
+
+// Every honest result passes the check: clearing the last of several comments
+// lets the one before it show, and files with bytes after the image's end
+// keep them. Nothing outside the replaced comment changes.
+TEST_P(ReadBackTest, AcceptsWhatTheFormatHoldsAndKeepsEveryOtherByte) {
+    const ReadBackCase& c = GetParam();
+    LoadPluginsFrom(BinDir());
+    const std::string photo = work + "/photo" + c.extension;
+    WriteFile(photo, c.image);
+    ASSERT_EQ(host.OpenFile(nullptr, photo, false), CPI_OK);
+    SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, photo, c.comment, false, steps,
+                                                 tessane::CommentKeptCheck(host, nullptr, c.comment));
+    ASSERT_EQ(outcome.code, CPI_OK) << outcome.reason;
+    EXPECT_EQ(ReadFile(photo), c.expected);
+    EXPECT_EQ(CommentOf(photo), c.shown);
+    EXPECT_TRUE(ListDir(steps.tempDir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadBackTest,
+    testing::Values(
+        ReadBackCase{"jpeg_clear_second_of_two", ".jpg", TinyJpegWith(JpegComment("first") + JpegComment("second")),
+                     "", TinyJpegWith(JpegComment("first")), "first"},
+        ReadBackCase{"jpeg_set_second_of_two", ".jpg", TinyJpegWith(JpegComment("first") + JpegComment("second")),
+                     "new", TinyJpegWith(JpegComment("first") + JpegComment("new")), "new"},
+        ReadBackCase{"gif_clear_last_of_three", ".gif",
+                     TinyGifWith(GifComment("a") + GifComment("b") + GifComment("c")), "",
+                     TinyGifWith(GifComment("a") + GifComment("b")), "b"},
+        ReadBackCase{"jpeg_set_before_appended_video", ".jpg", TinyJpeg() + VideoAfterImage(), "mine",
+                     TinyJpegWith(JpegComment("mine")) + VideoAfterImage(), "mine"},
+        ReadBackCase{"jpeg_clear_before_appended_video", ".jpg", TinyJpegWith(JpegComment("mine")) + VideoAfterImage(),
+                     "", TinyJpeg() + VideoAfterImage(), ""},
+        ReadBackCase{"jpeg_set_before_second_jpeg", ".jpg", TinyJpeg() + TinyJpegWith(JpegComment("second")), "first",
+                     TinyJpegWith(JpegComment("first")) + TinyJpegWith(JpegComment("second")), "first"},
+        ReadBackCase{"gif_set_before_bytes_after_trailer", ".gif", TinyGif() + std::string(13, '\x21'), "new",
+                     TinyGifWith(GifComment("new")) + std::string(13, '\x21'), "new"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Failures ---------------------------------------------------------------
 
 class FixtureSaveTest : public SaveTest {
@@ -401,6 +452,36 @@ TEST_P(PluginRefusalTest, ReportsThePluginsCodeAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(Codes, PluginRefusalTest,
                          testing::Values(RefusalCase{"refuse", CPI_ERR_WRITE, 42},
                                          RefusalCase{"cancel", CPI_ERR_CANCEL, 46}));
+
+// A new file that does not read back as intended stops the save before the
+// target changes, with a reason that says what is wrong with the file.
+struct ReadBackFailure {
+    const char* comment;
+    int32_t code;
+    const char* reason;
+    friend void PrintTo(const ReadBackFailure& c, std::ostream* os) { *os << c.comment; }
+};
+
+class ReadBackFailureTest : public FixtureSaveTest, public testing::WithParamInterface<ReadBackFailure> {};
+
+TEST_P(ReadBackFailureTest, NamesWhatIsWrongAndTouchesNothing) {
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    const std::string comment = GetParam().comment;
+    SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, document, comment, true, steps,
+                                                 tessane::CommentKeptCheck(host, nullptr, comment));
+    EXPECT_EQ(outcome.code, GetParam().code);
+    EXPECT_EQ(outcome.messageId, 42);
+    EXPECT_NE(outcome.reason.find(GetParam().reason), std::string::npos) << outcome.reason;
+    EXPECT_EQ(outcome.reason.find("format"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(host.Comment, "old");
+    ExpectNothingChanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadBackFailureTest,
+    testing::Values(ReadBackFailure{"hide", CPI_ERR_WRITE, "the new file shows no comment"},
+                    ReadBackFailure{"swap", CPI_ERR_WRITE, "another comment of 7 bytes instead of the 4 bytes given"},
+                    ReadBackFailure{"break", CPI_ERR_FORMAT, "does not read back as a Fixture Image file"}));
 
 TEST_F(FixtureSaveTest, MissingTemporaryDirectoryIsAFileError) {
     steps.tempDir = root / "no-such-dir";
