@@ -1,5 +1,7 @@
 // The reader over one JPEG file image: one pass over the marker structure
 // that finds the comment (COM) segment, the frame size and the progressive flag.
+// The pass ends with the image: after its end-of-image marker only whole
+// segments that carry a length are walked, never data appended to the file.
 #pragma once
 
 #include <cstdint>
