@@ -1,5 +1,7 @@
 #include "save_pipeline.h"
 
+#include "file_attributes.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,10 +142,12 @@ void SyncDirectory(const std::string& directory) {
 }
 
 // Writes every byte of sourceFd into a new file beside destination, flushes
-// it, gives it mode (and, best effort, owner), and renames it over
-// destination. On failure destination is as it was and the new file is gone.
+// it, gives it the owner and attributes of the original file (when there is
+// one) and mode, and renames it over destination. On failure destination is
+// as it was and the new file is gone.
 SaveOutcome ReplaceAtomically(FileSteps& steps, const ReplacementSteps& names, int sourceFd,
-                              const std::string& destination, mode_t mode, const struct stat* owner) {
+                              const std::string& destination, mode_t mode, const std::string& original,
+                              const struct stat* originalStat) {
     const std::string directory = DirectoryOf(destination);
     std::string sibling;
     UniqueFd out;
@@ -156,9 +160,9 @@ SaveOutcome ReplaceAtomically(FileSteps& steps, const ReplacementSteps& names, i
         return Failure(kMsgSaveFailed, names.copy, sibling, error);
     if (int error = steps.SyncFile(names.sync, out.Get()))
         return Failure(kMsgSaveFailed, names.sync, sibling, error);
-    if (owner != nullptr && ::fchown(out.Get(), owner->st_uid, owner->st_gid) != 0) {
-        // Only a privileged process may give a file away; anyone else keeps
-        // the file as their own, as any editor does.
+    if (originalStat != nullptr) {
+        if (int error = CopyFileAttributes(original, *originalStat, out.Get()))
+            return Failure(kMsgSaveFailed, names.permissions, sibling, error);
     }
     if (int error = steps.SetMode(names.permissions, out.Get(), mode))
         return Failure(kMsgSaveFailed, names.permissions, sibling, error);
@@ -219,7 +223,7 @@ SaveOutcome MakeBackup(FileSteps& steps, const std::string& realTarget, const st
     if (source.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::BackupCopy, realTarget, errno);
     return ReplaceAtomically(steps, kBackupSteps, source.Get(), backupPath, targetStat.st_mode & 0777,
-                             &targetStat);
+                             realTarget, &targetStat);
 }
 
 // The temporary file lies on the target's file system: flushed, given the
@@ -229,14 +233,15 @@ SaveOutcome MakeBackup(FileSteps& steps, const std::string& realTarget, const st
 // mount points after all (one file system mounted twice), so copy instead.
 std::optional<SaveOutcome> MoveIntoPlace(FileSteps& steps, const std::string& tempName,
                                          FileRemover& removeTemp, const std::string& realTarget, mode_t mode,
-                                         const struct stat* owner) {
+                                         const struct stat* targetStat) {
     UniqueFd file(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, errno);
     if (int error = steps.SyncFile(FileStep::TargetSync, file.Get()))
         return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, error);
-    if (owner != nullptr && ::fchown(file.Get(), owner->st_uid, owner->st_gid) != 0) {
-        // As in ReplaceAtomically: only a privileged process may give a file away.
+    if (targetStat != nullptr) {
+        if (int error = CopyFileAttributes(realTarget, *targetStat, file.Get()))
+            return Failure(kMsgSaveFailed, FileStep::TargetPermissions, tempName, error);
     }
     if (int error = steps.SetMode(FileStep::TargetPermissions, file.Get(), mode))
         return Failure(kMsgSaveFailed, FileStep::TargetPermissions, tempName, error);
@@ -261,7 +266,7 @@ SaveOutcome PutInPlace(FileSteps& steps, const std::string& tempName, FileRemove
     UniqueFd source(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::TargetCopy, tempName, errno);
-    return ReplaceAtomically(steps, kTargetSteps, source.Get(), realTarget, mode, targetStat);
+    return ReplaceAtomically(steps, kTargetSteps, source.Get(), realTarget, mode, realTarget, targetStat);
 }
 
 } // namespace
