@@ -31,6 +31,23 @@ QString MessageText(int id) {
     return table.value(id);
 }
 
+QString MessageText(int id, const QStringList& args) {
+    const QString pattern = MessageText(id);
+    const QLatin1String mark("%s");
+    QString text;
+    qsizetype from = 0;
+    for (const QString& arg : args) {
+        const qsizetype at = pattern.indexOf(mark, from);
+        if (at < 0)
+            break;
+        text += QStringView(pattern).mid(from, at - from);
+        text += arg;
+        from = at + mark.size();
+    }
+    text += QStringView(pattern).mid(from);
+    return text;
+}
+
 int MessageForResult(int resultCode) {
     return resultCode <= -1 && resultCode >= -7 ? 39 - resultCode : 0;
 }

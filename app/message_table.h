@@ -4,11 +4,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tessane {
 
 // The text of message id, or an empty text when the table has no such id.
 QString MessageText(int id);
+
+// The text of message id with its "%s" marks replaced by args, in order and
+// literally: a "%s" inside an argument stays as it is. Marks beyond the
+// arguments are left; arguments beyond the marks are dropped.
+QString MessageText(int id, const QStringList& args);
 
 // Message ids, named after what they say.
 enum MessageId : int {

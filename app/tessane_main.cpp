@@ -1,5 +1,6 @@
 #include "tessane_main.h"
 
+#include <cstring>
 #include <new>
 
 #include <QActionGroup>
@@ -54,6 +55,24 @@ QString DropExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype separator = name.lastIndexOf(QLatin1Char('/'));
     return dot > separator ? name.mid(dot).toLower() : QString();
+}
+
+// The message of a failed save, then its reason from the message table with
+// the file named in it, then the system's own words for the error (which
+// follow the user's locale).
+QString SaveFailureText(const SaveOutcome& outcome) {
+    QString text = MessageText(outcome.messageId);
+    if (outcome.reasonId != 0) {
+        QStringList args;
+        for (const std::string& arg : outcome.reasonArgs)
+            args.append(QDir::toNativeSeparators(FromHost(arg)));
+        text += QLatin1Char('\n') + MessageText(outcome.reasonId, args);
+    } else if (!outcome.reason.empty()) {
+        text += QLatin1Char('\n') + QString::fromLocal8Bit(outcome.reason.c_str());
+    }
+    if (outcome.systemError != 0)
+        text += QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(outcome.systemError));
+    return text;
 }
 
 } // namespace
@@ -458,10 +477,7 @@ void TTessaneForm::SaveImageFile(const QString& target) {
         tessane::SaveImageFile(host_, Owner(), ToHost(target), text, backup, fileSteps_ ? *fileSteps_ : realSteps,
                                tessane::CommentKeptCheck(host_, Owner(), text));
     if (outcome.code != CPI_OK || outcome.messageId != 0) {
-        QString message = MessageText(outcome.messageId);
-        if (!outcome.reason.empty()) // names the file and the cause
-            message += QLatin1Char('\n') + QString::fromLocal8Bit(outcome.reason.c_str());
-        MessageBoxStr(message, MsgCaptionWarning, MbWarning, this);
+        MessageBoxStr(SaveFailureText(outcome), MsgCaptionWarning, MbWarning, this);
         return;
     }
     MessageBoxRes(MsgSaved, MsgCaptionConfirm, MbNotice, this);

@@ -77,6 +77,17 @@ SaveOutcome Failure(int messageId, FileStep step, const std::string& name, int e
     outcome.code = CPI_ERR_FILEIO;
     outcome.messageId = messageId;
     outcome.reason = std::string(FileStepName(step)) + " (" + name + "): " + std::strerror(error);
+    outcome.reasonId = FileStepReason(step);
+    outcome.reasonArgs = {name};
+    outcome.systemError = error;
+    return outcome;
+}
+
+// A target that is a directory, a device or a pipe is never replaced.
+SaveOutcome NotRegularFile(const std::string& name) {
+    SaveOutcome outcome = Failure(kMsgSaveFailed, FileStep::TargetRename, name, EINVAL);
+    outcome.reasonId = kReasonNotRegularFile;
+    outcome.systemError = 0;
     return outcome;
 }
 
@@ -295,6 +306,30 @@ const char* FileStepName(FileStep step) {
     return "file step";
 }
 
+SaveReasonId FileStepReason(FileStep step) {
+    switch (step) {
+    case FileStep::TempFile:
+        return kReasonTempFile;
+    case FileStep::BackupCopy:
+        return kReasonBackupCopy;
+    case FileStep::BackupSync:
+        return kReasonBackupSync;
+    case FileStep::BackupPermissions:
+        return kReasonBackupPermissions;
+    case FileStep::BackupRename:
+        return kReasonBackupRename;
+    case FileStep::TargetCopy:
+        return kReasonTargetCopy;
+    case FileStep::TargetSync:
+        return kReasonTargetSync;
+    case FileStep::TargetPermissions:
+        return kReasonTargetPermissions;
+    case FileStep::TargetRename:
+        return kReasonTargetRename;
+    }
+    return kReasonTargetRename;
+}
+
 std::string FileSteps::TempDirectory() {
     const char* dir = std::getenv("TMPDIR");
     std::string result = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
@@ -419,7 +454,7 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
     struct stat targetStat {};
     const bool targetExists = ::stat(realTarget.c_str(), &targetStat) == 0;
     if (targetExists && !S_ISREG(targetStat.st_mode))
-        return Failure(kMsgSaveFailed, FileStep::TargetRename, targetName, EINVAL);
+        return NotRegularFile(targetName);
 
     int32_t code = host.SaveFile(owner, tempName, comment);
     if (code != CPI_OK) {
@@ -448,22 +483,32 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 
 namespace {
 
-// What the comment read back from a new image says about it, or "" when it
-// is what the save meant to write. An empty text asks only that no comment
-// be left that was the user's to remove; whichever earlier comment the file
-// then shows is the file's own.
-std::string CommentMismatch(const std::string& written, const std::string& readBack) {
+// Fills outcome with what the comment read back from a new image says about
+// it; false when it is what the save meant to write. An empty text asks only
+// that no comment be left that was the user's to remove; whichever earlier
+// comment the file then shows is the file's own.
+bool DescribeMismatch(const std::string& written, const std::string& readBack, SaveOutcome& outcome) {
     if (written.empty() || readBack == written)
-        return {};
+        return false;
     const std::string given = std::to_string(written.size());
-    if (readBack.empty())
-        return "the new file shows no comment: the " + given +
-               " bytes given went where the file is not read, such as after its end";
-    if (readBack.size() < written.size() && written.compare(0, readBack.size(), readBack) == 0)
-        return "the comment in the new file is cut to its first " + std::to_string(readBack.size()) + " of the " +
-               given + " bytes given";
-    return "the new file shows another comment of " + std::to_string(readBack.size()) + " bytes instead of the " +
-           given + " bytes given: an earlier or later part of the file hides it";
+    const std::string got = std::to_string(readBack.size());
+    if (readBack.empty()) {
+        outcome.reason = "the new file shows no comment: the " + given +
+                         " bytes given went where the file is not read, such as after its end";
+        outcome.reasonId = kReasonCommentLost;
+        outcome.reasonArgs = {given};
+    } else if (readBack.size() < written.size() && written.compare(0, readBack.size(), readBack) == 0) {
+        outcome.reason =
+            "the comment in the new file is cut to its first " + got + " of the " + given + " bytes given";
+        outcome.reasonId = kReasonCommentCut;
+        outcome.reasonArgs = {given, got};
+    } else {
+        outcome.reason = "the new file shows another comment of " + got + " bytes instead of the " + given +
+                         " bytes given: an earlier or later part of the file hides it";
+        outcome.reasonId = kReasonCommentHidden;
+        outcome.reasonArgs = {given, got};
+    }
+    return true;
 }
 
 } // namespace
@@ -489,10 +534,11 @@ NewImageCheck CommentKeptCheck(CTessane& host, HWND owner, const std::string& co
             outcome.messageId = kMsgSaveFailed;
             outcome.reason = "the new file does not read back as a " + host.PluginTypeName(pluginIndex) +
                              " file (code " + std::to_string(code) + ")";
-        } else if (std::string mismatch = CommentMismatch(comment, stored); !mismatch.empty()) {
+            outcome.reasonId = kReasonNotReadBack;
+            outcome.reasonArgs = {host.PluginTypeName(pluginIndex)};
+        } else if (DescribeMismatch(comment, stored, outcome)) {
             outcome.code = CPI_ERR_WRITE;
             outcome.messageId = kMsgSaveFailed;
-            outcome.reason = std::move(mismatch);
         }
         return outcome;
     };

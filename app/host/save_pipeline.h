@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "tessane_data.h"
@@ -25,7 +26,32 @@ struct SaveOutcome {
     int32_t code = 0;   // CPI_OK; a host/plug-in code (-3..-7); CPI_ERR_FILEIO for a failed file step
     int messageId = 0;  // 0 on success, else the message-table id to show (42 saving failed, 44 file I/O
                         // error, or 40..46 for the code)
-    std::string reason; // the cause in plain words (e.g. strerror text and which step), may be empty
+    std::string reason; // the cause in plain English words (e.g. strerror text and which step), may be empty
+    // The same cause for the user's eyes: a message-table id (0: none), the
+    // texts its "%s" marks stand for, in order (file names as the host's
+    // bytes), and the errno value behind it (0: none), whose system text
+    // follows the reason.
+    int reasonId = 0;
+    std::vector<std::string> reasonArgs;
+    int systemError = 0;
+};
+
+// Message-table ids of the reasons a save fails for.
+enum SaveReasonId : int {
+    kReasonTempFile = 53,          // "%s": the temporary directory
+    kReasonBackupCopy = 54,        // "%s": the file being copied or made
+    kReasonBackupSync = 55,        //
+    kReasonBackupPermissions = 56, //
+    kReasonBackupRename = 57,      // "%s": the backup's name
+    kReasonTargetCopy = 58,        //
+    kReasonTargetSync = 59,        //
+    kReasonTargetPermissions = 60, //
+    kReasonTargetRename = 61,      // "%s": the target
+    kReasonNotRegularFile = 62,    // "%s": the target
+    kReasonNotReadBack = 63,       // "%s": the plug-in's type name
+    kReasonCommentLost = 64,       // "%s": the number of bytes given
+    kReasonCommentCut = 65,        // "%s", "%s": bytes given, bytes read back
+    kReasonCommentHidden = 66,     // "%s", "%s": bytes given, bytes read back
 };
 
 // The file steps of a save after the plug-in has written. Each step is one
@@ -44,6 +70,8 @@ enum class FileStep {
 
 // The name of a step as it appears in a failure's reason.
 const char* FileStepName(FileStep step);
+// The message-table id of a failed step's reason.
+SaveReasonId FileStepReason(FileStep step);
 
 // The real operations. Every call returns 0 or an errno value.
 class FileSteps {

@@ -1,6 +1,8 @@
 // The main window's life and documents: start-up and settings, the no-plug-in
 // state, the discard questions, opening, closing, dropping, the command line,
 // saving, the dialog filters and the comment encodings.
+#include <cstring>
+
 #include <QAction>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -475,18 +477,25 @@ void TestDocuments::saveAsUnknownExtensionKeepsDocument() {
 void TestDocuments::saveFailures_data() {
     QTest::addColumn<QString>("comment");
     QTest::addColumn<bool>("failFinalStep");
-    QTest::addColumn<int>("message");
-    QTest::newRow("plug-in refuses") << "REFUSE this" << false << 42;
-    QTest::newRow("final rename fails") << "fine" << true << 42;
-    QTest::newRow("format cuts the comment") << "CUT short by the format" << false << 42;
+    QTest::addColumn<int>("reasonId"); // 0: message 42 alone
+    QTest::addColumn<QStringList>("reasonArgs");
+    QTest::addColumn<int>("systemError");
+    QTest::newRow("plug-in refuses") << "REFUSE this" << false << 0 << QStringList() << 0;
+    QTest::newRow("final rename fails") << "fine" << true << int(tessane::kReasonTargetRename)
+                                        << QStringList{"a.tmo"} << EIO;
+    QTest::newRow("format cuts the comment") << "CUT short by the format" << false
+                                             << int(tessane::kReasonCommentCut) << QStringList{"23", "3"} << 0;
 }
 
-// The target, the document and the edited pane are as before; no temporary
-// file is left behind.
+// The box says what failed in the message table's words, names the file and
+// adds the system's text for the error. The target, the document and the
+// edited pane are as before; no temporary file is left behind.
 void TestDocuments::saveFailures() {
     QFETCH(QString, comment);
     QFETCH(bool, failFinalStep);
-    QFETCH(int, message);
+    QFETCH(int, reasonId);
+    QFETCH(QStringList, reasonArgs);
+    QFETCH(int, systemError);
     ScriptedModalUi ui;
     ProgramDir dir;
     dir.writeMemo("a.tmo", "A");
@@ -501,7 +510,16 @@ void TestDocuments::saveFailures() {
     Trigger(*editor, "mmFileSave");
     qunsetenv("TMPDIR");
     QCOMPARE(ui.boxes.size(), 1);
-    QVERIFY2(ui.boxes[0].text.startsWith(MessageText(message)), qPrintable(ui.boxes[0].text));
+    QStringList lines{MessageText(tessane::MsgSaveFailed)};
+    if (reasonId != 0) {
+        if (reasonArgs == QStringList{"a.tmo"})
+            reasonArgs = QStringList{QDir::toNativeSeparators(dir.file("a.tmo"))};
+        QVERIFY(!MessageText(reasonId).isEmpty());
+        lines << MessageText(reasonId, reasonArgs);
+    }
+    if (systemError != 0)
+        lines << QString::fromLocal8Bit(std::strerror(systemError));
+    QCOMPARE(ui.boxes[0].text, lines.join(QLatin1Char('\n')));
     QCOMPARE(ui.boxes[0].style, 0x30u);
     QCOMPARE(dir.memoComment("a.tmo"), QByteArray("A"));
     QCOMPARE(editor->MemoComment()->toPlainText(), comment);

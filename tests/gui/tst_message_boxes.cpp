@@ -14,6 +14,7 @@
 #include "Mbox_res.h"
 #include "message_table.h"
 #include "modal_ui.h"
+#include "save_pipeline.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ private slots:
     void kinds_data();
     void kinds();
     void textShownAsPlainText();
+    void marksFilledInOrder();
+    void everySaveReasonHasItsMarks_data();
+    void everySaveReasonHasItsMarks();
     void inputDialog_data();
     void inputDialog();
 };
@@ -115,6 +119,33 @@ void TestMessageBoxes::textShownAsPlainText() {
     });
     MessageBoxStr(QStringLiteral("<b>%s</b> 100%.gif"), 6, 0x30u);
     QVERIFY(box);
+}
+
+// A file name holding "%s" is put in as it is, never taken as a mark.
+void TestMessageBoxes::marksFilledInOrder() {
+    using tessane::MessageText;
+    const QString cut = MessageText(tessane::kReasonCommentCut);
+    QCOMPARE(MessageText(tessane::kReasonCommentCut, {"23", "3"}),
+             QString(cut).replace(cut.indexOf("%s"), 2, "23").replace(cut.lastIndexOf("%s"), 2, "3"));
+    QCOMPARE(MessageText(tessane::kReasonNotRegularFile, {"/tmp/100%s.gif", "extra"}),
+             MessageText(tessane::kReasonNotRegularFile).replace("%s", "/tmp/100%s.gif"));
+    QCOMPARE(MessageText(tessane::kReasonCommentCut, {}), cut);
+}
+
+void TestMessageBoxes::everySaveReasonHasItsMarks_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("marks");
+    for (int id = tessane::kReasonTempFile; id <= tessane::kReasonCommentHidden; ++id) {
+        const bool twoNumbers = id == tessane::kReasonCommentCut || id == tessane::kReasonCommentHidden;
+        QTest::addRow("%d", id) << id << (twoNumbers ? 2 : 1);
+    }
+}
+
+// The save pipeline names its reasons by these ids and fills in that many texts.
+void TestMessageBoxes::everySaveReasonHasItsMarks() {
+    QFETCH(int, id);
+    QFETCH(int, marks);
+    QCOMPARE(tessane::MessageText(id).count(QLatin1String("%s")), marks);
 }
 
 void TestMessageBoxes::inputDialog_data() {
