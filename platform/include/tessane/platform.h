@@ -149,6 +149,44 @@ TSN_PLATFORM_API void FindClose(TSearchRec *rec);
  */
 TSN_PLATFORM_API DWORD CharLowerBuffA(char *text, DWORD length);
 
+/* ---- User-interface language -----------------------------------------------
+ * A LANGID as on Windows: the primary language in the low 10 bits, the
+ * sub-language above. The user interface speaks Japanese (its own texts) or
+ * English (the one translation).
+ *
+ * The rule: [Option] Language of the settings file ("ja", "en"; "auto", a
+ * missing key or any other value: follow the locale). The locale is read as
+ * glibc reads it for messages: the first non-empty of LC_ALL, LC_MESSAGES and
+ * LANG; none, "C" or "POSIX" (with any ".codeset") gives Japanese and LANGUAGE
+ * is then ignored. Otherwise each entry of the colon list LANGUAGE is tried in
+ * turn, then that locale: the first whose language is "ja" or "en" decides; a
+ * list of other languages only gives English, the one translation.
+ *
+ * TsnUiLanguageFor: the rule with the settings file settingsFile (null or an
+ *   empty name: the locale alone). Reads the environment and the file on each
+ *   call.
+ * TsnSetUiLanguage: fixes the answer of GetUserDefaultUILanguage for the whole
+ *   process, so that a program that decided once at start-up is followed by
+ *   every plug-in; 0 returns to the rule.
+ * GetUserDefaultUILanguage: the fixed language when one is set; otherwise the
+ *   rule with "tessane.ini" beside the running program's executable.
+ *   Plug-ins call it to pick their texts and dialog templates.
+ */
+typedef uint16_t LANGID;
+
+#define LANG_ENGLISH 0x09u
+#define LANG_JAPANESE 0x11u
+#define SUBLANG_ENGLISH_US 0x01u
+#define SUBLANG_JAPANESE_JAPAN 0x01u
+#define MAKELANGID(primary, sub) ((LANGID)((((UINT)(sub)) << 10) | (UINT)(primary)))
+#define PRIMARYLANGID(language) ((LANGID)((language)&0x3FFu))
+#define TSN_LANGID_JAPANESE MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN) /* 0x0411 */
+#define TSN_LANGID_ENGLISH MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)       /* 0x0409 */
+
+TSN_PLATFORM_API LANGID TsnUiLanguageFor(const char *settingsFile);
+TSN_PLATFORM_API void TsnSetUiLanguage(LANGID language);
+TSN_PLATFORM_API LANGID GetUserDefaultUILanguage(void);
+
 /* ---- User interface ----------------------------------------------------------
  * The platform draws nothing itself. A program installs a UI handler at
  * start-up (the GUI: Qt dialogs; the command-line tool: the terminal; tests: a
