@@ -7,6 +7,7 @@
 #include "cpi.h"
 #include "gif_reader.h"
 #include "gif_settings.h"
+#include "gif_texts.h"
 #include "gif_writer.h"
 #include "option_dialog.h"
 #include "plugin_info.h"
@@ -20,10 +21,6 @@ constexpr const char* kAboutNotice = "\n\n"
                                      "Comments are kept in GIF89a comment extensions.\n"
                                      "A GIF87a file has no place for them: it is saved as GIF89a\n"
                                      "when the settings allow its header to be rewritten.";
-
-constexpr const char* kWarningCaption = "警告";
-constexpr const char* kGif87aWarning = "GIF87aファイルには、コメントを保存出来ません。\n"
-                                       "保存するには、設定でヘッダの書き換えを許可して下さい。";
 
 constexpr int32_t kConfigFlags = CPI_FLAG_ABOUT | CPI_FLAG_SETTINGS;
 constexpr int32_t kVersionByte = 4; // "GIF8?a"
@@ -103,7 +100,8 @@ int32_t WriteNewComment(HWND owner, const char* fileName, unsigned char* image, 
         return CPI_ERR_MEMORY;
     if (walk == CGifReader::Gif87a) {
         if (!Load87aSetting()) {
-            MessageBoxA(owner, kGif87aWarning, kWarningCaption, MB_OK | MB_ICONEXCLAMATION);
+            const TGifTexts& texts = GifTexts();
+            MessageBoxA(owner, texts.gif87aWarning, texts.warningCaption, MB_OK | MB_ICONEXCLAMATION);
             return CPI_ERR_CANCEL;
         }
         image[kVersionByte] = '9'; // everything written from the image begins "GIF89a"
@@ -119,7 +117,7 @@ int32_t ShowAbout(HWND owner) {
 }
 
 int32_t ShowSettings(HWND owner) {
-    DialogBoxIndirectParamA(nullptr, &kOptionDialog, owner, OptionDlgProc, 0);
+    DialogBoxIndirectParamA(nullptr, GifTexts().optionDialog, owner, OptionDlgProc, 0);
     return CPI_OK; // whichever button closed it
 }
 } // namespace

@@ -14,7 +14,7 @@ using tsntest::DialogAction;
 
 namespace {
 
-const std::string kWarningText = "GIF87aファイルには、コメントを保存出来ません。\n"
+const char* const kWarningText = "GIF87aファイルには、コメントを保存出来ません。\n"
                                  "保存するには、設定でヘッダの書き換えを許可して下さい。";
 HWND const kOwner = reinterpret_cast<HWND>(0x1234);
 
@@ -28,12 +28,16 @@ protected:
     }
 
     void SetUp() override {
+        // The plug-in speaks the language of the user interface: these tests
+        // hold it to Japanese whatever the machine's locale.
+        TsnSetUiLanguage(TSN_LANGID_JAPANESE);
         ASSERT_TRUE(gif->Complete());
         path = ProgramDirectory() + "tessane.ini";
         if (FileExists(path))
             saved = ReadFile(path);
     }
     void TearDown() override {
+        TsnSetUiLanguage(0);
         std::filesystem::remove_all(path);
         if (saved) {
             std::ofstream out(path, std::ios::binary);
@@ -104,6 +108,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, GifRewrite87a,
                                            RewriteCase{"Two", "2", false},
                                            RewriteCase{"NotANumber", "yes", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The warning speaks the language of the user interface; every language but
+// English gets the Japanese text.
+struct WarningLanguageCase {
+    LANGID language;
+    const char* caption;
+    const char* text;
+};
+
+class GifWarningLanguage : public GifSettings, public ::testing::WithParamInterface<WarningLanguageCase> {};
+
+TEST_P(GifWarningLanguage, WarningIsInTheInterfaceLanguage) {
+    const WarningLanguageCase& c = GetParam();
+    SetKey("0");
+    TsnSetUiLanguage(c.language);
+    TempFile out;
+    EXPECT_EQ(WriteWith(*gif, out.Path(), Cat({kHeader87a, kScreenNoTable, kImage, kTrailer}), "x", kOwner),
+              CPI_ERR_CANCEL);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].caption, c.caption);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, GifWarningLanguage,
+    ::testing::Values(WarningLanguageCase{TSN_LANGID_JAPANESE, "警告", kWarningText},
+                      WarningLanguageCase{TSN_LANGID_ENGLISH, "Warning",
+                                          "Comments cannot be saved in GIF87a files.\n"
+                                          "To save one, allow the header to be rewritten in the settings."},
+                      WarningLanguageCase{MAKELANGID(LANG_ENGLISH, 0x02), "Warning",
+                                          "Comments cannot be saved in GIF87a files.\n"
+                                          "To save one, allow the header to be rewritten in the settings."},
+                      WarningLanguageCase{MAKELANGID(0x07, 0x01), "警告", kWarningText}));
 
 // A GIF87a stream is walked for its trailer: the new comment goes before it
 // and whatever follows it stays; only without a trailer found does the comment

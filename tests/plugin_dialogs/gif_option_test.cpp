@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -57,6 +58,8 @@ private slots:
     void settingRoundTrips_data();
     void settingRoundTrips();
     void cancelFromInformationDialogIsNoFailure();
+    void dialogSpeaksTheInterfaceLanguage_data();
+    void dialogSpeaksTheInterfaceLanguage();
 
 private:
     std::optional<QByteArray> SavedSettings;
@@ -66,6 +69,7 @@ void GifOptionTest::initTestCase() {
     if (!QFile::exists(BinPath("gif.cpi")))
         QSKIP("bin/gif.cpi is not built");
     InstallQtUiHandler();
+    TsnSetUiLanguage(TSN_LANGID_JAPANESE); // whatever the machine's locale
     QFile settings(BinPath("tessane.ini"));
     if (settings.open(QIODevice::ReadOnly))
         SavedSettings = settings.readAll();
@@ -152,6 +156,52 @@ void GifOptionTest::cancelFromInformationDialogIsNoFailure() {
     QVERIFY(shown);
     QVERIFY(modalUi.Boxes.empty()); // no message 45
     QCOMPARE(Stored87a(), QByteArray("1"));
+}
+
+void GifOptionTest::dialogSpeaksTheInterfaceLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("checkBox");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Japanese") << int(TSN_LANGID_JAPANESE) << QStringLiteral("GIF87aヘッダをGIF89aに書き換える")
+                              << QStringLiteral("ｷｬﾝｾﾙ");
+    QTest::newRow("English") << int(TSN_LANGID_ENGLISH) << QStringLiteral("Rewrite GIF87a headers as GIF89a")
+                             << QStringLiteral("Cancel");
+}
+
+// Each language has its own template; every text shows whole in it.
+void GifOptionTest::dialogSpeaksTheInterfaceLanguage() {
+    QFETCH(int, language);
+    QFETCH(QString, checkBox);
+    QFETCH(QString, cancel);
+    Store87a("1");
+    TsnSetUiLanguage(static_cast<LANGID>(language));
+    HMODULE module = LoadLibraryA(BinPath("gif.cpi").toUtf8().constData());
+    QVERIFY(module);
+    auto configure = reinterpret_cast<CPI_ConfigurationDlgFunc>(GetProcAddress(module, "ConfigurationDlg"));
+    QVERIFY(configure);
+
+    CScriptedModalUi modalUi;
+    bool shown = false;
+    WhenModalShown([&](QDialog& dialog) {
+        shown = true;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("GIF Option"));
+        QCOMPARE(RewriteCheckBox(dialog)->text(), checkBox);
+        QCOMPARE(Button(dialog, IDCANCEL)->text(), cancel);
+        for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            const QRect inside = dialog.rect();
+            QVERIFY2(inside.contains(control->geometry()), qPrintable(control->property("text").toString()));
+            if (auto* label = qobject_cast<QLabel*>(control))
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+            else if (auto* button = qobject_cast<QAbstractButton*>(control))
+                QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+        }
+        QTest::mouseClick(Button(dialog, IDCANCEL), Qt::LeftButton);
+    });
+    const int32_t result = configure(nullptr, CPI_CONFIG_SETTINGS);
+    FreeLibrary(module);
+    TsnSetUiLanguage(TSN_LANGID_JAPANESE);
+    QVERIFY(shown);
+    QCOMPARE(result, CPI_OK);
 }
 
 QTEST_MAIN(GifOptionTest)
