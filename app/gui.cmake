@@ -35,23 +35,3 @@ endif()
 
 add_executable(tessane main.cpp)
 target_link_libraries(tessane PRIVATE tessane_gui)
-
-# The program, its platform library and its plug-ins lie in one directory:
-# the program finds its plug-ins and "tessane.ini" beside itself.
-include(GNUInstallDirs)
-set(TESSANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tessane)
-install(TARGETS tessane tessane_platform
-    RUNTIME DESTINATION ${TESSANE_INSTALL_DIR}
-    LIBRARY DESTINATION ${TESSANE_INSTALL_DIR})
-foreach(plugin gif jpeg)
-    if(TARGET ${plugin})
-        install(TARGETS ${plugin} LIBRARY DESTINATION ${TESSANE_INSTALL_DIR})
-    endif()
-endforeach()
-install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(CREATE_LINK \"../${TESSANE_INSTALL_DIR}/tessane\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessane\" SYMBOLIC)")
-install(FILES resources/tessane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES resources/icons/tessane-128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
-    RENAME tessane.png)

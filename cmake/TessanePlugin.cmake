@@ -1,7 +1,9 @@
 # tessane_add_plugin(NAME SOURCES...)
 # A comment plug-in is a MODULE library named NAME.cpi (no lib prefix) that
 # exports exactly the five interface functions; everything else is hidden by
-# the version script.
+# the version script. Plug-ins made under plugins/ ship with the program: they
+# are collected in the global property TESSANE_PLUGINS, which the install
+# rules read (the test fixtures made elsewhere stay out of it).
 function(tessane_add_plugin name)
     add_library(${name} MODULE ${ARGN})
     set_target_properties(${name} PROPERTIES
@@ -18,4 +20,10 @@ function(tessane_add_plugin name)
         target_link_options(${name} PRIVATE -Wl,-z,defs)
     endif()
     target_link_libraries(${name} PRIVATE tessane_interface tessane_platform)
+    cmake_path(IS_PREFIX TESSANE_SHIPPED_PLUGIN_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE shipped)
+    if(shipped)
+        set_property(GLOBAL APPEND PROPERTY TESSANE_PLUGINS ${name})
+    endif()
 endfunction()
+
+set(TESSANE_SHIPPED_PLUGIN_DIR ${PROJECT_SOURCE_DIR}/plugins)
