@@ -469,12 +469,14 @@ void TTessaneForm::SaveImageFile(const QString& target) {
     if (!CommentBytesForSave(comment))
         return;
     const std::string text(comment.constData(), static_cast<size_t>(comment.size()));
-    const bool backup = ui_->mmBackUp->isChecked();
+    tessane::SaveOptions options;
+    options.makeBackup = ui_->mmBackUp->isChecked();
+    options.keepTime = settings_.ReadBool(tessane::kKeepTimeSetting);
     // The new image is read back before it replaces anything, so a format
     // that cannot hold the whole text fails the save instead of cutting it.
     tessane::FileSteps realSteps;
     const SaveOutcome outcome =
-        tessane::SaveImageFile(host_, Owner(), ToHost(target), text, backup, fileSteps_ ? *fileSteps_ : realSteps,
+        tessane::SaveImageFile(host_, Owner(), ToHost(target), text, options, fileSteps_ ? *fileSteps_ : realSteps,
                                tessane::CommentKeptCheck(host_, Owner(), text));
     if (outcome.code != CPI_OK || outcome.messageId != 0) {
         MessageBoxStr(SaveFailureText(outcome), MsgCaptionWarning, MbWarning, this);

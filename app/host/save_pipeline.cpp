@@ -155,10 +155,11 @@ void SyncDirectory(const std::string& directory) {
 // Writes every byte of sourceFd into a new file beside destination, flushes
 // it, gives it the owner and attributes of the original file (when there is
 // one) and mode, and renames it over destination. On failure destination is
-// as it was and the new file is gone.
+// as it was and the new file is gone. With times, it also gets their access
+// and modification times.
 SaveOutcome ReplaceAtomically(FileSteps& steps, const ReplacementSteps& names, int sourceFd,
                               const std::string& destination, mode_t mode, const std::string& original,
-                              const struct stat* originalStat) {
+                              const struct stat* originalStat, const struct stat* times = nullptr) {
     const std::string directory = DirectoryOf(destination);
     std::string sibling;
     UniqueFd out;
@@ -177,6 +178,9 @@ SaveOutcome ReplaceAtomically(FileSteps& steps, const ReplacementSteps& names, i
     }
     if (int error = steps.SetMode(names.permissions, out.Get(), mode))
         return Failure(kMsgSaveFailed, names.permissions, sibling, error);
+    if (times != nullptr)
+        if (int error = steps.SetTimes(FileStep::TargetTimes, out.Get(), *times))
+            return Failure(kMsgSaveFailed, FileStep::TargetTimes, sibling, error);
     if (int error = out.Close())
         return Failure(kMsgSaveFailed, names.sync, sibling, error);
     if (int error = steps.Rename(names.rename, sibling, destination))
@@ -244,7 +248,7 @@ SaveOutcome MakeBackup(FileSteps& steps, const std::string& realTarget, const st
 // mount points after all (one file system mounted twice), so copy instead.
 std::optional<SaveOutcome> MoveIntoPlace(FileSteps& steps, const std::string& tempName,
                                          FileRemover& removeTemp, const std::string& realTarget, mode_t mode,
-                                         const struct stat* targetStat) {
+                                         const struct stat* targetStat, const struct stat* times) {
     UniqueFd file(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, errno);
@@ -256,6 +260,9 @@ std::optional<SaveOutcome> MoveIntoPlace(FileSteps& steps, const std::string& te
     }
     if (int error = steps.SetMode(FileStep::TargetPermissions, file.Get(), mode))
         return Failure(kMsgSaveFailed, FileStep::TargetPermissions, tempName, error);
+    if (times != nullptr)
+        if (int error = steps.SetTimes(FileStep::TargetTimes, file.Get(), *times))
+            return Failure(kMsgSaveFailed, FileStep::TargetTimes, tempName, error);
     file.Close();
     if (int error = steps.Rename(FileStep::TargetRename, tempName, realTarget))
         return error == EXDEV
@@ -266,18 +273,70 @@ std::optional<SaveOutcome> MoveIntoPlace(FileSteps& steps, const std::string& te
     return SaveOutcome{};
 }
 
+// With times, the new file gets their access and modification times.
 SaveOutcome PutInPlace(FileSteps& steps, const std::string& tempName, FileRemover& removeTemp,
-                       const std::string& realTarget, const struct stat* targetStat) {
+                       const std::string& realTarget, const struct stat* targetStat, const struct stat* times) {
     const mode_t mode = targetStat != nullptr ? (targetStat->st_mode & 0777) : DefaultNewFileMode();
     if (steps.SameFileSystem(tempName, DirectoryOf(realTarget))) {
         if (std::optional<SaveOutcome> moved =
-                MoveIntoPlace(steps, tempName, removeTemp, realTarget, mode, targetStat))
+                MoveIntoPlace(steps, tempName, removeTemp, realTarget, mode, targetStat, times))
             return *moved;
     }
     UniqueFd source(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::TargetCopy, tempName, errno);
-    return ReplaceAtomically(steps, kTargetSteps, source.Get(), realTarget, mode, realTarget, targetStat);
+    return ReplaceAtomically(steps, kTargetSteps, source.Get(), realTarget, mode, realTarget, targetStat, times);
+}
+
+// Reads up to n bytes at offset; the count read, or -1 on an error.
+ssize_t ReadAt(int fd, char* buffer, size_t n, off_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, buffer + done, n - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Whether the files hold the same bytes. Files of different lengths are told
+// apart by their lengths alone; anything unreadable counts as different.
+bool SameBytes(const std::string& first, const std::string& second) {
+    UniqueFd a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat aStat {};
+    struct stat bStat {};
+    if (a.Get() < 0 || b.Get() < 0 || ::fstat(a.Get(), &aStat) != 0 || ::fstat(b.Get(), &bStat) != 0 ||
+        aStat.st_size != bStat.st_size)
+        return false;
+    constexpr size_t kChunk = size_t{1} << 16;
+    std::vector<char> left(kChunk);
+    std::vector<char> right(kChunk);
+    for (off_t offset = 0;; offset += static_cast<off_t>(kChunk)) {
+        const ssize_t n = ReadAt(a.Get(), left.data(), kChunk, offset);
+        if (n < 0 || ReadAt(b.Get(), right.data(), kChunk, offset) != n)
+            return false;
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0)
+            return false;
+        if (static_cast<size_t>(n) < kChunk)
+            return true;
+    }
+}
+
+// Whether a backup should be made now: asked for, there is an old file, the
+// name is not its own backup name (a name ending in "_"), and no backup is to
+// be kept that already exists.
+bool WantsBackup(const SaveOptions& options, bool targetExists, const std::string& targetName,
+                 const std::string& backupName) {
+    if (!options.makeBackup || !targetExists || backupName == targetName)
+        return false;
+    struct stat existing {};
+    return !(options.keepBackup && ::stat(ResolveSaveTarget(backupName).c_str(), &existing) == 0);
 }
 
 } // namespace
@@ -300,6 +359,8 @@ const char* FileStepName(FileStep step) {
         return "flushing the new file to disk";
     case FileStep::TargetPermissions:
         return "setting the new file's permissions";
+    case FileStep::TargetTimes:
+        return "setting the new file's times";
     case FileStep::TargetRename:
         return "renaming the new file into place";
     }
@@ -323,6 +384,7 @@ SaveReasonId FileStepReason(FileStep step) {
     case FileStep::TargetSync:
         return kReasonTargetSync;
     case FileStep::TargetPermissions:
+    case FileStep::TargetTimes: // the times are attributes of the new file as its mode is
         return kReasonTargetPermissions;
     case FileStep::TargetRename:
         return kReasonTargetRename;
@@ -377,6 +439,11 @@ int FileSteps::SyncFile(FileStep, int fd) {
 
 int FileSteps::SetMode(FileStep, int fd, mode_t mode) {
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+int FileSteps::SetTimes(FileStep, int fd, const struct stat& times) {
+    const struct timespec both[2] = {times.st_atim, times.st_mtim};
+    return ::futimens(fd, both) == 0 ? 0 : errno;
 }
 
 int FileSteps::Rename(FileStep, const std::string& from, const std::string& to) {
@@ -441,6 +508,14 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
                           const std::string& comment, bool makeBackup, FileSteps& steps,
                           const NewImageCheck& check) {
+    SaveOptions options;
+    options.makeBackup = makeBackup;
+    return SaveImageFile(host, owner, targetName, comment, options, steps, check);
+}
+
+SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
+                          const std::string& comment, const SaveOptions& options, FileSteps& steps,
+                          const NewImageCheck& check) {
     std::string tempName;
     {
         const std::string tempDir = steps.TempDirectory();
@@ -470,15 +545,26 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
             return checked;
     }
 
+    // A target that already holds the new image is left alone: no backup, no
+    // new file, its times as they were.
+    SaveOutcome result;
+    result.changed = !targetExists || !SameBytes(tempName, realTarget);
+    if (options.dryRun || !result.changed)
+        return result;
+
     // A name that already ends in "_" is its own backup name: copying it onto
     // itself would make nothing, so no separate backup results.
     const std::string backupName = BackupName(targetName);
-    if (makeBackup && targetExists && backupName != targetName) {
+    if (WantsBackup(options, targetExists, targetName, backupName)) {
         SaveOutcome backup = MakeBackup(steps, realTarget, targetStat, backupName);
         if (backup.code != CPI_OK)
             return backup;
     }
-    return PutInPlace(steps, tempName, removeTemp, realTarget, targetExists ? &targetStat : nullptr);
+    const struct stat* times = options.keepTime && targetExists ? &targetStat : nullptr;
+    SaveOutcome placed =
+        PutInPlace(steps, tempName, removeTemp, realTarget, targetExists ? &targetStat : nullptr, times);
+    placed.changed = placed.code == CPI_OK;
+    return placed;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 #include <sys/types.h>
 
@@ -34,6 +35,19 @@ struct SaveOutcome {
     int reasonId = 0;
     std::vector<std::string> reasonArgs;
     int systemError = 0;
+    // On success: true when the new image differs from the target's bytes (or
+    // there was no target), so the save replaced it (a dry run: would replace
+    // it). False: the target already held exactly these bytes and nothing was
+    // written, not even a backup.
+    bool changed = false;
+};
+
+// How a save treats the old file.
+struct SaveOptions {
+    bool makeBackup = true;  // first put the old file under its backup name
+    bool keepBackup = false; // an existing backup is left as it is, so it keeps the oldest version
+    bool keepTime = false;   // the new file keeps the old file's access and modification times
+    bool dryRun = false;     // write and check the new image in the temporary file, then replace nothing
 };
 
 // Message-table ids of the reasons a save fails for.
@@ -65,6 +79,7 @@ enum class FileStep {
     TargetCopy,        // copying the new image beside the target (not when it is moved)
     TargetSync,        // flushing it to disk
     TargetPermissions, // giving it the target's permission bits
+    TargetTimes,       // giving it the target's access and modification times
     TargetRename,      // renaming it over the target
 };
 
@@ -88,6 +103,8 @@ public:
     virtual int CopyData(FileStep step, int fromFd, int toFd);
     virtual int SyncFile(FileStep step, int fd);
     virtual int SetMode(FileStep step, int fd, mode_t mode);
+    // Sets the access and modification times of fd to those in times.
+    virtual int SetTimes(FileStep step, int fd, const struct stat& times);
     virtual int Rename(FileStep step, const std::string& from, const std::string& to);
     // Gives the file from a second name to (a hard link).
     virtual int Link(FileStep step, const std::string& from, const std::string& to);
@@ -110,6 +127,12 @@ using NewImageCheck = std::function<SaveOutcome(const std::string& newImageName)
 // optional check of the new image.
 SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
                           const std::string& comment, bool makeBackup, FileSteps& steps,
+                          const NewImageCheck& check = {});
+
+// The same with every option. A dry run stops after the check: the outcome
+// says whether the save would change the target, and the temporary file is gone.
+SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
+                          const std::string& comment, const SaveOptions& options, FileSteps& steps,
                           const NewImageCheck& check = {});
 
 // A check that reads the new image back through the plug-in of the current

@@ -2,6 +2,7 @@
 // save leaves on disk, a fixture plug-in and failing file steps for what a
 // failed save must not leave.
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -482,6 +483,116 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadBackFailure{"hide", CPI_ERR_WRITE, "the new file shows no comment"},
                     ReadBackFailure{"swap", CPI_ERR_WRITE, "another comment of 7 bytes instead of the 4 bytes given"},
                     ReadBackFailure{"break", CPI_ERR_FORMAT, "does not read back as a Fixture Image file"}));
+
+// ---- Options ----------------------------------------------------------------
+
+// The modification time of path in nanoseconds since the epoch.
+long long ModifiedNs(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+void SetTimes(const std::string& path, long long seconds) {
+    const struct timespec times[2] = {{seconds, 5}, {seconds, 7}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+constexpr long long kOldTime = 1000000000; // September 2001
+
+struct KeepTimeCase {
+    bool keepTime;
+    bool move; // the temporary file is renamed into place rather than copied
+    friend void PrintTo(const KeepTimeCase& c, std::ostream* os) {
+        *os << (c.keepTime ? "kept" : "fresh") << (c.move ? " moved" : " copied");
+    }
+};
+
+class KeepTimeTest : public FixtureSaveTest, public testing::WithParamInterface<KeepTimeCase> {};
+
+TEST_P(KeepTimeTest, NewFileHasTheOldTimeOnlyWhenAsked) {
+    SetTimes(document, kOldTime);
+    steps.allowMove = GetParam().move;
+    tessane::SaveOptions options;
+    options.keepTime = GetParam().keepTime;
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, document, "new", options, steps);
+    ASSERT_EQ(outcome.code, CPI_OK) << outcome.reason;
+    EXPECT_EQ(ReadFile(document), "FXT1new");
+    if (GetParam().keepTime)
+        EXPECT_EQ(ModifiedNs(document), kOldTime * 1000000000LL + 7);
+    else
+        EXPECT_GT(ModifiedNs(document), (kOldTime + 1) * 1000000000LL);
+    EXPECT_EQ(ReadFile(oldBackup), "FXT1old");
+    EXPECT_EQ(ModifiedNs(oldBackup), kOldTime * 1000000000LL + 7); // a second name of the old file
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepTimeTest,
+                         testing::Values(KeepTimeCase{true, true}, KeepTimeCase{true, false},
+                                         KeepTimeCase{false, true}, KeepTimeCase{false, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.keepTime ? "kept" : "fresh") +
+                                    (info.param.move ? "_moved" : "_copied");
+                         });
+
+// With keepBackup an existing backup keeps the oldest version; where there is
+// none yet, one is made all the same.
+TEST_F(FixtureSaveTest, KeepBackupLeavesAnExistingBackupAndMakesAMissingOne) {
+    tessane::SaveOptions options;
+    options.keepBackup = true;
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    ASSERT_EQ(tessane::SaveImageFile(host, nullptr, document, "new", options, steps).code, CPI_OK);
+    EXPECT_EQ(ReadFile(document), "FXT1new");
+    EXPECT_EQ(ReadFile(oldBackup), "FXT1older");
+
+    fs::remove(oldBackup);
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    ASSERT_EQ(tessane::SaveImageFile(host, nullptr, document, "newer", options, steps).code, CPI_OK);
+    EXPECT_EQ(ReadFile(document), "FXT1newer");
+    EXPECT_EQ(ReadFile(oldBackup), "FXT1new");
+}
+
+// A dry run goes as far as the checked new image and then touches nothing; it
+// tells a save that would change the file from one that would not.
+TEST_F(FixtureSaveTest, DryRunSaysWhetherTheFileWouldChangeAndTouchesNothing) {
+    SetTimes(document, kOldTime);
+    tessane::SaveOptions options;
+    options.dryRun = true;
+    for (const char* comment : {"new", "old"}) {
+        SCOPED_TRACE(comment);
+        ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+        SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, document, comment, options, steps,
+                                                     tessane::CommentKeptCheck(host, nullptr, comment));
+        ASSERT_EQ(outcome.code, CPI_OK) << outcome.reason;
+        EXPECT_EQ(outcome.changed, std::string(comment) == "new");
+        ExpectNothingChanged();
+        EXPECT_EQ(ModifiedNs(document), kOldTime * 1000000000LL + 7);
+    }
+    // The check still runs: a new image that would not read back fails.
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    EXPECT_EQ(tessane::SaveImageFile(host, nullptr, document, "hide", options, steps,
+                                     tessane::CommentKeptCheck(host, nullptr, "hide"))
+                  .code,
+              CPI_ERR_WRITE);
+    ExpectNothingChanged();
+}
+
+// Saving the comment a file already has writes nothing: the same file (not
+// a new one renamed over it), no backup, its time as it was.
+TEST_F(FixtureSaveTest, SaveThatChangesNoByteLeavesTheFileAlone) {
+    SetTimes(document, kOldTime);
+    struct stat before {};
+    ASSERT_EQ(::stat(document.c_str(), &before), 0);
+    SaveOutcome outcome = Save(document, document, "old", true);
+    ASSERT_EQ(outcome.code, CPI_OK) << outcome.reason;
+    EXPECT_FALSE(outcome.changed);
+    ExpectNothingChanged();
+    struct stat after {};
+    ASSERT_EQ(::stat(document.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ModifiedNs(document), kOldTime * 1000000000LL + 7);
+    EXPECT_TRUE(Save(document, document, "other", true).changed);
+}
 
 TEST_F(FixtureSaveTest, MissingTemporaryDirectoryIsAFileError) {
     steps.tempDir = root / "no-such-dir";

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -411,18 +414,29 @@ void TestDocuments::openAndSaveFilters() {
 // ---- Save ----------------------------------------------------------------------
 
 void TestDocuments::save_data() {
+    QTest::addColumn<QByteArray>("ini"); // empty: no settings file
     QTest::addColumn<bool>("backup");
-    QTest::newRow("backup on") << true;
-    QTest::newRow("backup off") << false;
+    QTest::addColumn<bool>("keepTime");
+    QTest::newRow("backup on") << QByteArray() << true << false;
+    QTest::newRow("backup off") << QByteArray("[Option]\nBackup=0\n") << false << false;
+    QTest::newRow("keep time") << QByteArray("[Option]\nKeepTime=1\n") << true << true;
 }
 
 void TestDocuments::save() {
+    QFETCH(QByteArray, ini);
     QFETCH(bool, backup);
+    QFETCH(bool, keepTime);
     ScriptedModalUi ui;
     ProgramDir dir;
     dir.writeMemo("photo.tmo", "before");
-    if (!backup)
-        dir.write("tessane.ini", "[Option]\nBackup=0\n");
+    if (!ini.isEmpty())
+        dir.write("tessane.ini", ini);
+    const QDateTime oldTime = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+        QFile photo(dir.file("photo.tmo"));
+        QVERIFY(photo.open(QIODevice::ReadWrite));
+        QVERIFY(photo.setFileTime(oldTime, QFileDevice::FileModificationTime));
+    }
     Editor editor(dir);
     QVERIFY(editor->OpenImageFile(dir.file("photo.tmo")));
     TypeComment(*editor, "after\nsave");
@@ -435,6 +449,7 @@ void TestDocuments::save() {
     QCOMPARE(dir.exists("photo.tm_"), backup);
     if (backup)
         QCOMPARE(dir.memoComment("photo.tm_"), QByteArray("before"));
+    QCOMPARE(QFileInfo(dir.file("photo.tmo")).lastModified() == oldTime, keepTime);
     // Reopened: what the file now holds, unmodified.
     QCOMPARE(editor.host.Comment, std::string("after\r\nsave"));
     QVERIFY(!editor->MemoComment()->document()->isModified());
