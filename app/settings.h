@@ -23,8 +23,9 @@ inline constexpr SettingKey kEncodingSetting{"Option", "Encoding", 0}; // 0 auto
 // The author name: a text, empty by default.
 inline constexpr SettingKey kAuthorNameSetting{"Author", "Name", 0};
 
-// A settings value as an integer: decimal (with an optional sign), or
-// hexadecimal after "0x" or "$". Anything else is no number.
+// A settings value as an integer by the rule the command-line tool shares
+// (TsnParseProfileInt): decimal (with an optional sign), or hexadecimal after
+// "0x" or "$". Anything else is no number.
 std::optional<long long> ParseSettingInt(const std::string& value);
 
 // Each call opens and closes the file; nothing is cached.

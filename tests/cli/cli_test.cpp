@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "cli_settings.h"
 #include "comment_text.h"
 #include "json_bytes.h"
 #include "message_table.h"
@@ -399,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Values, BackupSettingTest,
                                          SettingsCase{"word", "[Option]\nBackup=yes\n", {}, true},
                                          SettingsCase{"hex_zero", "[Option]\nBackup=$0\n", {}, false},
                                          SettingsCase{"hex_0x10", "[option]\nbackup=0x10\n", {}, true},
+                                         // a signed hexadecimal value is no number: the default
+                                         SettingsCase{"minus_hex_zero", "[Option]\nBackup=-0x0\n", {}, true},
                                          SettingsCase{"flag_on", "[Option]\nBackup=0\n", {"--backup"}, true},
                                          SettingsCase{"flag_off", "", {"--no-backup"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -422,27 +423,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"flag_overrides", "[Option]\nNotExt=1\n", {"--by-extension"}, false},
                     SettingsCase{"flag_on", "", {"--by-content"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-struct IntegerCase {
-    std::string text;
-    std::optional<long long> value;
-    friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
-};
-
-class ProfileIntegerTest : public testing::TestWithParam<IntegerCase> {};
-
-TEST_P(ProfileIntegerTest, ParsesDecimalAndHexOnly) {
-    EXPECT_EQ(tessane::cli::ParseProfileInteger(GetParam().text), GetParam().value) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, ProfileIntegerTest,
-                         testing::Values(IntegerCase{"1", 1}, IntegerCase{" 0 ", 0}, IntegerCase{"-3", -3},
-                                         IntegerCase{"$1F", 31}, IntegerCase{"0x10", 16},
-                                         IntegerCase{"0XfF", 255}, IntegerCase{"", std::nullopt},
-                                         IntegerCase{"yes", std::nullopt}, IntegerCase{"12abc", std::nullopt},
-                                         IntegerCase{"0x", std::nullopt}, IntegerCase{"$", std::nullopt},
-                                         IntegerCase{"--1", std::nullopt},
-                                         IntegerCase{"99999999999999999999", std::nullopt}));
 
 // ---- JSON byte strings ----------------------------------------------------------
 

@@ -111,6 +111,16 @@ TSN_PLATFORM_API DWORD GetPrivateProfileStringA(const char *section, const char 
 TSN_PLATFORM_API BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value,
                                                  const char *fileName);
 
+/* TsnParseProfileInt: reads a settings value as an integer, the one rule the
+ *   editor and the command-line tool share: blanks around it are ignored;
+ *   decimal digits with an optional sign, or hexadecimal digits after "0x",
+ *   "0X" or "$" (without a sign). A magnitude above 4294967295 is no number.
+ *   Returns TRUE with *value set, or FALSE with *value untouched for anything
+ *   else (an empty text, a word, trailing letters, "-0x0", a null pointer).
+ *   GetPrivateProfileIntA keeps its own, older rule.
+ */
+TSN_PLATFORM_API BOOL TsnParseProfileInt(const char *text, int64_t *value);
+
 /* ---- Directory search ------------------------------------------------------
  * FindFirst(pathMask, attributes, rec): starts a search for the entries of the
  *   directory part of pathMask whose names match its last part (wildcards '*'
