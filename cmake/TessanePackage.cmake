@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_NAME tessane)
 set(CPACK_PACKAGE_VENDOR "Tessane developers")
 set(CPACK_PACKAGE_CONTACT ${TESSANE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the comment text of GIF and JPEG files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the comment text of GIF, JPEG and PNG files")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -19,14 +19,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # CPack puts the summary above this text and indents it as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Tessane reads and edits the comment text that image files carry: the
-comment extension of GIF files and the COM segment of JPEG files. It shows
+comment extension of GIF files, the COM segment of JPEG files and the
+Comment text chunk of PNG files. It shows
 the comment beside a short description of the image and saves it back,
 with a backup of the old file if wanted. Comments may be UTF-8 or
 Shift-JIS text; an unedited comment is written back byte for byte.
 
 Format support comes from comment plug-ins lying beside the program. The
 package holds the Qt editor tessane, the command-line tool tessane-cli
-for scripts and whole folders, and the gif and jpeg plug-ins.]=])
+for scripts and whole folders, and the gif, jpeg and png plug-ins.]=])
 # The libraries' packages come from dpkg-shlibdeps; the Qt platform plug-ins
 # are loaded at run time, so no library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

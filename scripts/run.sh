@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor into build/release and starts it
-# on a sample image (or the file given as the first argument). Without a
-# display it shows the sample's comment with tessane-cli instead.
+# Installs what building and running need, builds the programs into
+# build/release and starts the editor on the files given (default: a sample
+# image). Works from any folder: file names are taken relative to the folder
+# it was started in. Without a display it shows the files' comments with
+# tessane-cli instead.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSANE_BUILD_TESTS=OFF
-targets=(tessane gif jpeg)
-[ -f cli/CMakeLists.txt ] && targets+=(tessane-cli)
-cmake --build build/release -j "$(nproc)" --target "${targets[@]}"
 
-sample="${1:-samples/sakura.jpg}"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset), so the editor cannot open a window."
-    echo "Showing the comment of $sample with tessane-cli instead:"
-    echo
-    if [ -x build/release/bin/tessane-cli ]; then
-        build/release/bin/tessane-cli show "$sample"
-    else
-        echo "tessane-cli was not built; start the editor on a machine with a display:"
-        echo "    build/release/bin/tessane $sample"
+# Make relative file names absolute before leaving the caller's folder.
+# Options pass unchanged; after "--" every argument is a file name.
+args=()
+files=()
+options_end=0
+for arg in "$@"; do
+    if [ "$options_end" -eq 0 ] && [ "$arg" = "--" ]; then
+        options_end=1
+        args+=("$arg")
+        continue
     fi
-    exit 0
+    if [ "$options_end" -eq 0 ] && [[ $arg == -* ]]; then
+        args+=("$arg")
+        continue
+    fi
+    [[ $arg == /* ]] || arg="$PWD/$arg"
+    args+=("$arg")
+    files+=("$arg")
+done
+
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+if [ $# -eq 0 ]; then
+    args=("$root/samples/sakura.jpg")
+    files=("${args[@]}")
 fi
-exec build/release/bin/tessane "$sample"
+
+scripts/install-deps.sh packages-run.txt
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSANE_BUILD_TESTS=OFF
+cmake --build build/release -j "$(nproc)"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ ${#files[@]} -gt 0 ]; then
+    echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset), so the editor cannot open a window."
+    echo "Showing the comments with tessane-cli instead:"
+    echo
+    exec build/release/bin/tessane-cli show -- "${files[@]}"
+fi
+exec build/release/bin/tessane "${args[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from scratch and runs every test:
 #   1. a release build with warnings as errors, and its tests;
-#   2. an AddressSanitizer + UBSan build, and its tests;
-#   3. the libFuzzer targets, each for a bounded time (TESSANE_FUZZ_SECONDS, default 60).
+#   2. the packaging check: the Debian package of the release build, its
+#      contents, desktop entry, metainfo, manuals and lintian (check-package.sh);
+#   3. an AddressSanitizer + UBSan build, and its tests;
+#   4. the libFuzzer targets, each for a bounded time (TESSANE_FUZZ_SECONDS, default 60).
 # Build trees go under build/ci-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,9 @@ cmake -S . -B build/ci-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSANE_WERROR=ON -DTESSANE_BUILD_BENCH=ON
 cmake --build build/ci-release -j "$jobs"
 ctest --test-dir build/ci-release -j "$jobs" --timeout 600
+
+echo "== package"
+scripts/check-package.sh build/ci-release
 
 echo "== sanitizer build"
 cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
