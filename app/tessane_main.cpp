@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -212,7 +213,7 @@ void TTessaneForm::ConnectActions() {
 void TTessaneForm::FormCreate() {
     ReadSettings();
     ApplyWordWrap();
-    const bool haveTemplate = QFileInfo::exists(programDirectory_ + QStringLiteral("template.txt"));
+    const bool haveTemplate = QFileInfo::exists(TemplatePath());
     ui_->mmTemplate->setEnabled(haveTemplate);
     if (!host_.LoadPlugins(ToHost(programDirectory_), "*.cpi")) {
         MessageBoxRes(MsgNoPluginsFound, MsgCaptionWarning, MbWarning, this);
@@ -503,6 +504,16 @@ bool TTessaneForm::ReadTextFile(const QString& path, QString& text) {
     return true;
 }
 
+// "template.txt": the user's own copy when there is one, else the program's.
+QString TTessaneForm::TemplatePath() const {
+    const std::string named = ToHost(programDirectory_ + QStringLiteral("template.txt"));
+    std::vector<char> located(named.size() + 4096);
+    const DWORD length = TsnLocateProgramFile(named.c_str(), located.data(), static_cast<DWORD>(located.size()));
+    if (length == 0 || length >= located.size())
+        return FromHost(named);
+    return FromHost(std::string(located.data(), length));
+}
+
 void TTessaneForm::LoadTextFile(const QString& name) {
     QString text;
     if (!ReadTextFile(name, text))
@@ -523,7 +534,7 @@ void TTessaneForm::mmTextLoadClick() {
 void TTessaneForm::mmTemplateClick() {
     QString text;
     try {
-        if (!ReadTextFile(programDirectory_ + QStringLiteral("template.txt"), text))
+        if (!ReadTextFile(TemplatePath(), text))
             return;
     } catch (const std::bad_alloc&) {
         MessageBoxRes(MsgMemoryError, MsgCaptionWarning, MbWarning, this);

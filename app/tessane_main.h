@@ -112,6 +112,7 @@ private:
     bool CommentBytesForSave(QByteArray& bytes);
     // Reads a whole text file, cut at a zero byte; false after reporting why not.
     bool ReadTextFile(const QString& path, QString& text);
+    QString TemplatePath() const;
     void ReportError(const QString& text);
     bool HandleFileDrag(QEvent* event);
     void* Owner();

@@ -18,7 +18,13 @@
 // quotes) is written inside double quotes. Names or values holding a line
 // break, a key holding '=' or starting with '[' or ';', and a section name
 // holding ']' are refused, since they would change the file's structure.
+//
+// "tessane.ini" in the program's own directory is read and written in the
+// user's settings folder when that directory cannot be written (see
+// profile_location.h); the caller names the file beside the program either way.
 #include "tessane/platform.h"
+
+#include "profile_location.h"
 
 #include <cerrno>
 #include <climits>
@@ -189,10 +195,8 @@ size_t findKey(const Lines& lines, size_t header, size_t end, std::string_view k
     return kNone;
 }
 
-std::optional<std::string> lookUpValue(const char* section, const char* key, const char* fileName) {
-    if (section == nullptr || key == nullptr || fileName == nullptr)
-        return std::nullopt;
-    std::optional<std::string> bytes = readFileBytes(fileName);
+std::optional<std::string> lookUpInFile(const char* section, const char* key, const std::string& fileName) {
+    std::optional<std::string> bytes = readFileBytes(fileName.c_str());
     if (!bytes)
         return std::nullopt;
     Lines lines = splitLines(*bytes);
@@ -203,6 +207,18 @@ std::optional<std::string> lookUpValue(const char* section, const char* key, con
     if (line == kNone)
         return std::nullopt;
     return std::string(entryValue(lines[line]));
+}
+
+// A key the user's file holds wins, even with an empty value; the program's
+// file answers for the others.
+std::optional<std::string> lookUpValue(const char* section, const char* key, const char* fileName) {
+    if (section == nullptr || key == nullptr || fileName == nullptr)
+        return std::nullopt;
+    const tsn::ProfileFiles files = tsn::LocateProfile(fileName);
+    std::optional<std::string> value = lookUpInFile(section, key, files.own);
+    if (!value && !files.defaults.empty())
+        value = lookUpInFile(section, key, files.defaults);
+    return value;
 }
 
 // ---- Changing lines ---------------------------------------------------------------------
@@ -466,7 +482,11 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     if (section == nullptr || fileName == nullptr || *fileName == '\0')
         return FALSE;
     try {
-        return writeProfile(section, key, value, fileName) ? TRUE : FALSE;
+        const tsn::ProfileFiles files = tsn::LocateProfile(fileName);
+        if (!files.defaults.empty() && key != nullptr && value != nullptr &&
+            !tsn::MakeDirectories(files.own.substr(0, files.own.rfind('/'))))
+            return FALSE;
+        return writeProfile(section, key, value, files.own.c_str()) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }

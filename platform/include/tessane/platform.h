@@ -111,6 +111,27 @@ TSN_PLATFORM_API DWORD GetPrivateProfileStringA(const char *section, const char 
 TSN_PLATFORM_API BOOL WritePrivateProfileStringA(const char *section, const char *key, const char *value,
                                                  const char *fileName);
 
+/* The program's own files in a system install. The program directory of an
+ * installed system cannot be written by its users, so for "tessane.ini" named
+ * in the running program's own directory when that directory is not writable,
+ * the three functions above work on the user's file
+ * "$XDG_CONFIG_HOME/tessane/tessane.ini" (by default
+ * "~/.config/tessane/tessane.ini") instead: writes go there (the folder is
+ * made, private to the user, on the first write that sets a value), and a
+ * read takes the user's value for a key the user's file holds and the value
+ * of the file beside the program for the others. A writable program
+ * directory (a build tree, an install in the user's home) keeps its file as
+ * named. Callers always name the file beside the program.
+ * TsnLocateProgramFile: the file to read for fileName, a file the program
+ *   reads from its own directory (such as "template.txt"): the user's copy
+ *   in the same folder ("$XDG_CONFIG_HOME/tessane/" + its name) when fileName
+ *   lies in the running program's directory and the user's copy exists;
+ *   otherwise fileName itself. Copied into buffer of size bytes; returns the
+ *   length without the terminator, or size when it was cut to size - 1
+ *   bytes, 0 for a null argument or a size of 0.
+ */
+TSN_PLATFORM_API DWORD TsnLocateProgramFile(const char *fileName, char *buffer, DWORD size);
+
 /* TsnParseProfileInt: reads a settings value as an integer, the one rule the
  *   editor and the command-line tool share: blanks around it are ignored;
  *   decimal digits with an optional sign, or hexadecimal digits after "0x",
