@@ -8,6 +8,7 @@ add_library(tessane_gui STATIC
     comment_codec.h comment_codec.cpp
     file_filters.h file_filters.cpp
     settings.h settings.cpp
+    command_line.h command_line.cpp
     Mbox_res.h Mbox_res.cpp
     modal_ui.h modal_ui.cpp
     resources/tessane_main.ui
@@ -20,7 +21,7 @@ set_target_properties(tessane_gui PROPERTIES
     AUTOUIC ON
     AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/resources)
 target_include_directories(tessane_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/host)
-target_link_libraries(tessane_gui PUBLIC Qt6::Widgets tessane_host tessane_messages)
+target_link_libraries(tessane_gui PUBLIC Qt6::Widgets tessane_host tessane_messages PRIVATE tessane_version)
 
 # The tool-bar icons and the program's icon, bundled as fallbacks for desktops
 # without an icon theme.

@@ -1,4 +1,5 @@
 // The editor's entry: the application, the plug-in UI handler, the main window.
+#include <cstdio>
 #include <exception>
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "command_line.h"
 #include "main_window_look.h"
 #include "qt_ui_handler.h"
 #include "tessane_data.h"
@@ -31,10 +33,33 @@ void ReportFatal(const char* what) {
     QMessageBox::critical(nullptr, QStringLiteral("Tessane"), QString::fromLocal8Bit(what));
 }
 
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// --help and --version are answered on the terminal, with no display needed.
+int PrintInformation(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const auto line = tessane::ParseEditorCommandLine(QCoreApplication::arguments());
+    std::fputs(line.message.toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (tessane::AsksForInformationOnly(ArgumentsOf(argc, argv)))
+        return PrintInformation(argc, argv);
     QApplication app(argc, argv);
+    // Qt has taken its own options (-platform, -style...) out by now.
+    const auto line = tessane::ParseEditorCommandLine(QApplication::arguments());
+    if (line.action == tessane::EditorCommandLine::Action::Error) {
+        std::fputs(line.message.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Tessane"));
     QApplication::setDesktopFileName(QStringLiteral("tessane"));
     QApplication::setFont(tessane::WindowFont(QApplication::font())); // message boxes and dialogs too
@@ -42,7 +67,8 @@ int main(int argc, char* argv[]) {
     LoadQtTranslation(qtTranslation);
     try {
         InstallQtUiHandler();
-        TTessaneForm TessaneForm(TessaneHost, ProgramDirectory(), QApplication::arguments().mid(1));
+        const QStringList files = line.file.isEmpty() ? QStringList() : QStringList{line.file};
+        TTessaneForm TessaneForm(TessaneHost, ProgramDirectory(), files);
         TessaneForm.show();
         QApplication::exec();
     } catch (const std::exception& error) {
