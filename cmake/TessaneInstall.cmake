@@ -69,8 +69,11 @@ if(TARGET tessane)
         ${packaging_out}/${TESSANE_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${packaging_out}/${TESSANE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    # Every drawn size of the program's icon (app/resources/icons/make_icons.sh).
-    file(GLOB icons ${PROJECT_SOURCE_DIR}/app/resources/icons/tessane-*.png)
+    # The program's icon as drawn and in every rendered size
+    # (app/resources/icons/make_icons.sh).
+    set(icon_dir ${PROJECT_SOURCE_DIR}/app/resources/icons)
+    install(FILES ${icon_dir}/tessane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    file(GLOB icons ${icon_dir}/tessane-*.png)
     foreach(icon IN LISTS icons)
         string(REGEX MATCH "tessane-([0-9]+)\\.png$" unused ${icon})
         install(FILES ${icon} RENAME tessane.png

@@ -32,7 +32,7 @@ expected=(
     usr/share/bash-completion/completions/tessane-cli
     usr/share/applications/tessane.desktop
     usr/share/metainfo/org.tessane.tessane.metainfo.xml
-    usr/share/icons/hicolor/48x48/apps/tessane.png
+    usr/share/icons/hicolor/48x48/apps/tessane.png usr/share/icons/hicolor/scalable/apps/tessane.svg
     usr/share/doc/tessane/copyright usr/share/doc/tessane/changelog.gz
 )
 for plugin in "${plugins[@]}"; do expected+=("usr/lib/tessane/$plugin.cpi"); done

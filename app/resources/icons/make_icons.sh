@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Draws the bundled tool-bar icons (16 px, drawn at 64 px and scaled down) and
-# the program's icon with ImageMagick. They stand in when the desktop has no
-# icon theme.
+# Draws the bundled tool-bar icons with ImageMagick (16 px, drawn at 64 px and
+# scaled down) and renders the program's icon from tessane.svg with
+# rsvg-convert. They stand in when the desktop has no icon theme.
 set -euo pipefail
 cd "$(dirname "$0")"
 page='-fill white -stroke "#555555" -draw "polygon 14,4 40,4 52,16 52,60 14,60"'
@@ -28,16 +28,8 @@ draw select-all '-fill "#cfe0f7" -stroke "#2f5ea0" -strokewidth 4 -draw "stroke-
 draw template "$page" '-fill "#e0a020" -stroke "#9a6a00" -strokewidth 2 -draw "polygon 33,18 37,30 50,30 40,38 44,51 33,43 22,51 26,38 16,30 29,30"'
 draw about '-fill "#2f6fc8" -stroke "#1e4a88" -draw "circle 32,32 32,4"' \
           '-fill white -stroke none -draw "circle 32,18 32,13" -draw "roundrectangle 27,27 37,52 3,3"'
-# The program's icon: a photograph with a speech balloon on it.
+# The program's icon, a photograph with a speech balloon on it, is drawn in
+# tessane.svg (installed as the scalable icon); each PNG size is rendered from it.
 for size in 16 32 48 64 128; do
-    convert -size 128x128 xc:none \
-        -fill "#f4f4f4" -stroke "#4d4d4d" -strokewidth 4 -draw "roundrectangle 6,18 122,110 8,8" \
-        -fill "#7fb3e6" -stroke none -draw "rectangle 14,26 114,102" \
-        -fill "#4f8a3c" -draw "polygon 14,102 50,58 78,86 92,72 114,96 114,102" \
-        -fill "#ffd24a" -draw "circle 94,44 94,34" \
-        -fill white -stroke "#c03030" -strokewidth 5 -draw "roundrectangle 20,4 84,44 12,12" \
-        -fill white -stroke none -draw "polygon 34,40 46,40 30,58" \
-        -stroke "#c03030" -strokewidth 5 -draw "line 32,42 30,56" -draw "line 30,56 44,42" \
-        -stroke "#c03030" -strokewidth 4 -draw "line 32,18 72,18" -draw "line 32,30 62,30" \
-        -resize ${size}x${size} "tessane-$size.png"
+    rsvg-convert -w "$size" -h "$size" tessane.svg -o "tessane-$size.png"
 done
