@@ -113,22 +113,17 @@ json ShowJson(CTessane& host, const std::string& file) {
     return entry;
 }
 
-bool SetOne(CTessane& host, const std::string& file, const std::string& comment, bool byContent,
-            bool backup) {
+// Opens file and adds its save to batch; false when it cannot be opened.
+bool AddSave(CTessane& host, SaveBatch& batch, const std::string& file, const std::string& comment,
+             bool byContent, const SaveOptions& options) {
     int32_t code = host.OpenFile(nullptr, file, byContent);
     if (code != CPI_OK) {
         ReportFailure(file, MessageLine(MessageForResult(code)), OpenFailureReason(file, code, byContent));
         return false;
     }
     // The new image must carry the whole comment before it replaces anything.
-    FileSteps steps;
-    SaveOutcome outcome =
-        SaveImageFile(host, nullptr, file, comment, backup, steps, CommentKeptCheck(host, nullptr, comment));
+    batch.Add(host, nullptr, file, comment, options, CommentKeptCheck(host, nullptr, comment));
     host.CloseFile();
-    if (outcome.code != CPI_OK) {
-        ReportFailure(file, MessageLine(outcome.messageId), outcome.reason);
-        return false;
-    }
     return true;
 }
 
@@ -248,10 +243,22 @@ int GetComment(CTessane& host, const std::string& file, bool byContent) {
 int SetComment(CTessane& host, const std::vector<std::string>& files, const std::string& comment,
                bool byContent, bool backup) {
     int status = ExitOk;
+    SaveOptions options;
+    options.makeBackup = backup;
+    // The files' new data goes to disk together; each file's outcome comes
+    // when its batch is committed.
+    FileSteps steps;
+    SaveBatch batch(steps, [&status](const std::string& file, const SaveOutcome& outcome) {
+        if (outcome.code != CPI_OK) {
+            ReportFailure(file, MessageLine(outcome.messageId), outcome.reason);
+            status = ExitFailed;
+        }
+    });
     for (const std::string& file : files) {
-        if (!SetOne(host, file, comment, byContent, backup))
+        if (!AddSave(host, batch, file, comment, byContent, options))
             status = ExitFailed;
     }
+    batch.Commit();
     return status;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +57,12 @@ public:
     FileRemover(const FileRemover&) = delete;
     FileRemover& operator=(const FileRemover&) = delete;
     void Release() { name_.clear(); }
+    // Removes the file named now (if any) and looks after name instead.
+    void Reset(std::string name = {}) {
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+        name_ = std::move(name);
+    }
 
 private:
     std::string name_;
@@ -202,8 +210,9 @@ bool LinksNotPossible(int error) {
 // target itself is only ever replaced by a rename, never rewritten, so the
 // backup keeps the old bytes, permissions and times without a copy. No value:
 // the file system has no hard links for this file, copy instead.
+// Its directory goes into changedDirectories, to be flushed later.
 std::optional<SaveOutcome> LinkBackup(FileSteps& steps, const std::string& realTarget,
-                                      const std::string& backupPath) {
+                                      const std::string& backupPath, std::set<std::string>& changedDirectories) {
     const std::string directory = DirectoryOf(backupPath);
     std::string sibling;
     UniqueFd reserved;
@@ -223,69 +232,22 @@ std::optional<SaveOutcome> LinkBackup(FileSteps& steps, const std::string& realT
     // The remover stays armed: when the backup name already was a name of the
     // target's file, the rename succeeds without doing anything and the
     // sibling name would otherwise be left behind.
-    SyncDirectory(directory);
+    changedDirectories.insert(directory);
     return SaveOutcome{};
 }
 
 // Puts the target, as it is now, under its backup name. The old backup stays
 // as it was when this fails.
 SaveOutcome MakeBackup(FileSteps& steps, const std::string& realTarget, const struct stat& targetStat,
-                       const std::string& backupName) {
+                       const std::string& backupName, std::set<std::string>& changedDirectories) {
     const std::string backupPath = ResolveSaveTarget(backupName);
-    if (std::optional<SaveOutcome> linked = LinkBackup(steps, realTarget, backupPath))
+    if (std::optional<SaveOutcome> linked = LinkBackup(steps, realTarget, backupPath, changedDirectories))
         return *linked;
     UniqueFd source(::open(realTarget.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         return Failure(kMsgSaveFailed, FileStep::BackupCopy, realTarget, errno);
     return ReplaceAtomically(steps, kBackupSteps, source.Get(), backupPath, targetStat.st_mode & 0777,
                              realTarget, &targetStat);
-}
-
-// The temporary file lies on the target's file system: flushed, given the
-// target's mode and renamed over the target, it needs no copy. On success the
-// temporary name is gone, and its remover must not delete a file that someone
-// else may have made under that name since. No value: the rename crosses
-// mount points after all (one file system mounted twice), so copy instead.
-std::optional<SaveOutcome> MoveIntoPlace(FileSteps& steps, const std::string& tempName,
-                                         FileRemover& removeTemp, const std::string& realTarget, mode_t mode,
-                                         const struct stat* targetStat, const struct stat* times) {
-    UniqueFd file(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
-        return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, errno);
-    if (int error = steps.SyncFile(FileStep::TargetSync, file.Get()))
-        return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, error);
-    if (targetStat != nullptr) {
-        if (int error = CopyFileAttributes(realTarget, *targetStat, file.Get()))
-            return Failure(kMsgSaveFailed, FileStep::TargetPermissions, tempName, error);
-    }
-    if (int error = steps.SetMode(FileStep::TargetPermissions, file.Get(), mode))
-        return Failure(kMsgSaveFailed, FileStep::TargetPermissions, tempName, error);
-    if (times != nullptr)
-        if (int error = steps.SetTimes(FileStep::TargetTimes, file.Get(), *times))
-            return Failure(kMsgSaveFailed, FileStep::TargetTimes, tempName, error);
-    file.Close();
-    if (int error = steps.Rename(FileStep::TargetRename, tempName, realTarget))
-        return error == EXDEV
-                   ? std::nullopt
-                   : std::optional(Failure(kMsgSaveFailed, FileStep::TargetRename, realTarget, error));
-    removeTemp.Release();
-    SyncDirectory(DirectoryOf(realTarget));
-    return SaveOutcome{};
-}
-
-// With times, the new file gets their access and modification times.
-SaveOutcome PutInPlace(FileSteps& steps, const std::string& tempName, FileRemover& removeTemp,
-                       const std::string& realTarget, const struct stat* targetStat, const struct stat* times) {
-    const mode_t mode = targetStat != nullptr ? (targetStat->st_mode & 0777) : DefaultNewFileMode();
-    if (steps.SameFileSystem(tempName, DirectoryOf(realTarget))) {
-        if (std::optional<SaveOutcome> moved =
-                MoveIntoPlace(steps, tempName, removeTemp, realTarget, mode, targetStat, times))
-            return *moved;
-    }
-    UniqueFd source(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.Get() < 0)
-        return Failure(kMsgSaveFailed, FileStep::TargetCopy, tempName, errno);
-    return ReplaceAtomically(steps, kTargetSteps, source.Get(), realTarget, mode, realTarget, targetStat, times);
 }
 
 // Reads up to n bytes at offset; the count read, or -1 on an error.
@@ -446,6 +408,10 @@ int FileSteps::SetTimes(FileStep, int fd, const struct stat& times) {
     return ::futimens(fd, both) == 0 ? 0 : errno;
 }
 
+int FileSteps::SyncFileSystem(int fd) {
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
 int FileSteps::Rename(FileStep, const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -516,6 +482,102 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
                           const std::string& comment, const SaveOptions& options, FileSteps& steps,
                           const NewImageCheck& check) {
+    SaveOutcome result;
+    {
+        SaveBatch batch(steps, [&result](const std::string&, const SaveOutcome& outcome) { result = outcome; });
+        batch.Add(host, owner, targetName, comment, options, check);
+    }
+    return result;
+}
+
+// ---- Batches ----------------------------------------------------------------
+
+struct SaveBatch::Pending {
+    std::string targetName;
+    SaveOptions options;
+    std::string realTarget;
+    struct stat targetStat {};
+    bool targetExists = false;
+    std::optional<SaveOutcome> outcome; // set once the save has ended
+
+    // The "TSN" temporary file the plug-in wrote, removed on every path.
+    FileRemover removeTemp{{}};
+    // The new image waiting to be renamed over the target: the temporary
+    // file itself when it lies on the target's file system, else a copy
+    // beside the target. Open while it waits; removed unless it got there.
+    std::string staged;
+    bool stagedIsTemp = false;
+    UniqueFd stagedFd;
+    FileRemover removeStaged{{}};
+    dev_t device = 0;
+    uint64_t size = 0;
+};
+
+namespace {
+
+SaveOutcome PluginFailure(int32_t code) {
+    SaveOutcome outcome;
+    outcome.code = code;
+    outcome.messageId = MessageForCode(code);
+    return outcome;
+}
+
+// Gives the staged image what the target has besides its bytes: owner and
+// attributes, mode and, when asked, times. The target's own name is used to
+// read its attributes.
+std::optional<SaveOutcome> DressStagedImage(FileSteps& steps, SaveBatch::Pending& save) {
+    const int fd = save.stagedFd.Get();
+    if (save.targetExists) {
+        if (int error = CopyFileAttributes(save.realTarget, save.targetStat, fd))
+            return Failure(kMsgSaveFailed, FileStep::TargetPermissions, save.staged, error);
+    }
+    const mode_t mode = save.targetExists ? (save.targetStat.st_mode & 0777) : DefaultNewFileMode();
+    if (int error = steps.SetMode(FileStep::TargetPermissions, fd, mode))
+        return Failure(kMsgSaveFailed, FileStep::TargetPermissions, save.staged, error);
+    if (save.options.keepTime && save.targetExists) {
+        if (int error = steps.SetTimes(FileStep::TargetTimes, fd, save.targetStat))
+            return Failure(kMsgSaveFailed, FileStep::TargetTimes, save.staged, error);
+    }
+    struct stat staged {};
+    if (::fstat(fd, &staged) != 0)
+        return Failure(kMsgSaveFailed, FileStep::TargetCopy, save.staged, errno);
+    save.device = staged.st_dev;
+    save.size = static_cast<uint64_t>(staged.st_size);
+    return std::nullopt;
+}
+
+// Puts the checked new image where it can be renamed over the target: the
+// temporary file itself when it lies on the target's file system, else a copy
+// of it in a new hidden file beside the target.
+std::optional<SaveOutcome> StageNewImage(FileSteps& steps, const std::string& tempName,
+                                         SaveBatch::Pending& save) {
+    const std::string directory = DirectoryOf(save.realTarget);
+    if (steps.SameFileSystem(tempName, directory)) {
+        *save.stagedFd.Out() = ::open(tempName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (save.stagedFd.Get() < 0)
+            return Failure(kMsgSaveFailed, FileStep::TargetSync, tempName, errno);
+        save.staged = tempName;
+        save.stagedIsTemp = true;
+    } else {
+        int fd = -1;
+        if (int error = steps.MakeUniqueFile(FileStep::TargetCopy, directory, SiblingPrefix(save.realTarget),
+                                             save.staged, fd))
+            return Failure(kMsgSaveFailed, FileStep::TargetCopy, directory, error);
+        *save.stagedFd.Out() = fd;
+        save.removeStaged.Reset(save.staged);
+        UniqueFd source(::open(tempName.c_str(), O_RDONLY | O_CLOEXEC));
+        if (source.Get() < 0)
+            return Failure(kMsgSaveFailed, FileStep::TargetCopy, tempName, errno);
+        if (int error = steps.CopyData(FileStep::TargetCopy, source.Get(), save.stagedFd.Get()))
+            return Failure(kMsgSaveFailed, FileStep::TargetCopy, save.staged, error);
+        save.removeTemp.Reset(); // the copy holds the image now
+    }
+    return DressStagedImage(steps, save);
+}
+
+// Everything up to the staged new image; a value when the save ends here.
+std::optional<SaveOutcome> PrepareSave(FileSteps& steps, CTessane& host, HWND owner, const std::string& comment,
+                                       const NewImageCheck& check, SaveBatch::Pending& save) {
     std::string tempName;
     {
         const std::string tempDir = steps.TempDirectory();
@@ -523,22 +585,15 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
         if (int error = steps.MakeUniqueFile(FileStep::TempFile, tempDir, "TSN", tempName, *tempFd.Out()))
             return Failure(kMsgFileIoError, FileStep::TempFile, tempDir, error);
     }
-    FileRemover removeTemp(tempName);
+    save.removeTemp.Reset(tempName);
 
-    const std::string realTarget = ResolveSaveTarget(targetName);
-    struct stat targetStat {};
-    const bool targetExists = ::stat(realTarget.c_str(), &targetStat) == 0;
-    if (targetExists && !S_ISREG(targetStat.st_mode))
-        return NotRegularFile(targetName);
+    save.realTarget = ResolveSaveTarget(save.targetName);
+    save.targetExists = ::stat(save.realTarget.c_str(), &save.targetStat) == 0;
+    if (save.targetExists && !S_ISREG(save.targetStat.st_mode))
+        return NotRegularFile(save.targetName);
 
-    int32_t code = host.SaveFile(owner, tempName, comment);
-    if (code != CPI_OK) {
-        SaveOutcome outcome;
-        outcome.code = code;
-        outcome.messageId = MessageForCode(code);
-        return outcome;
-    }
-
+    if (int32_t code = host.SaveFile(owner, tempName, comment); code != CPI_OK)
+        return PluginFailure(code);
     if (check) {
         SaveOutcome checked = check(tempName);
         if (checked.code != CPI_OK)
@@ -547,24 +602,121 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 
     // A target that already holds the new image is left alone: no backup, no
     // new file, its times as they were.
-    SaveOutcome result;
-    result.changed = !targetExists || !SameBytes(tempName, realTarget);
-    if (options.dryRun || !result.changed)
-        return result;
+    SaveOutcome unchanged;
+    unchanged.changed = !save.targetExists || !SameBytes(tempName, save.realTarget);
+    if (save.options.dryRun || !unchanged.changed)
+        return unchanged;
+    return StageNewImage(steps, tempName, save);
+}
 
+// Flushes every staged image: the file systems first, all their files in one
+// call each, then each file, whose own flush now has little left to write
+// but reports the errors of that file's data.
+void MakeStagedImagesDurable(FileSteps& steps, std::vector<SaveBatch::Pending*>& staged) {
+    std::map<dev_t, std::vector<SaveBatch::Pending*>> byDevice;
+    for (SaveBatch::Pending* save : staged)
+        byDevice[save->device].push_back(save);
+    for (auto& [device, saves] : byDevice) {
+        if (saves.size() > 1)
+            steps.SyncFileSystem(saves.front()->stagedFd.Get());
+    }
+    for (SaveBatch::Pending* save : staged) {
+        int error = steps.SyncFile(FileStep::TargetSync, save->stagedFd.Get());
+        if (int closeError = save->stagedFd.Close(); error == 0)
+            error = closeError;
+        if (error != 0)
+            save->outcome = Failure(kMsgSaveFailed, FileStep::TargetSync, save->staged, error);
+    }
+}
+
+// Renames the durable staged image over the target. One file system mounted
+// twice refuses the rename of the temporary file across the mounts: the image
+// is then copied beside the target instead (flushed and renamed there).
+SaveOutcome RenameIntoPlace(FileSteps& steps, SaveBatch::Pending& save,
+                            std::set<std::string>& changedDirectories) {
+    const int error = steps.Rename(FileStep::TargetRename, save.staged, save.realTarget);
+    if (error == 0) {
+        (save.stagedIsTemp ? save.removeTemp : save.removeStaged).Release();
+        changedDirectories.insert(DirectoryOf(save.realTarget));
+        SaveOutcome done;
+        done.changed = true;
+        return done;
+    }
+    if (error != EXDEV || !save.stagedIsTemp)
+        return Failure(kMsgSaveFailed, FileStep::TargetRename, save.realTarget, error);
+    UniqueFd source(::open(save.staged.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.Get() < 0)
+        return Failure(kMsgSaveFailed, FileStep::TargetCopy, save.staged, errno);
+    const mode_t mode = save.targetExists ? (save.targetStat.st_mode & 0777) : DefaultNewFileMode();
+    const struct stat* original = save.targetExists ? &save.targetStat : nullptr;
+    const struct stat* times = save.options.keepTime ? original : nullptr;
+    SaveOutcome copied = ReplaceAtomically(steps, kTargetSteps, source.Get(), save.realTarget, mode,
+                                           save.realTarget, original, times);
+    copied.changed = copied.code == CPI_OK;
+    return copied;
+}
+
+// Makes the backup the options ask for, then puts the new image in place.
+SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<std::string>& changedDirectories) {
     // A name that already ends in "_" is its own backup name: copying it onto
     // itself would make nothing, so no separate backup results.
-    const std::string backupName = BackupName(targetName);
-    if (WantsBackup(options, targetExists, targetName, backupName)) {
-        SaveOutcome backup = MakeBackup(steps, realTarget, targetStat, backupName);
+    const std::string backupName = BackupName(save.targetName);
+    if (WantsBackup(save.options, save.targetExists, save.targetName, backupName)) {
+        SaveOutcome backup = MakeBackup(steps, save.realTarget, save.targetStat, backupName, changedDirectories);
         if (backup.code != CPI_OK)
             return backup;
     }
-    const struct stat* times = options.keepTime && targetExists ? &targetStat : nullptr;
-    SaveOutcome placed =
-        PutInPlace(steps, tempName, removeTemp, realTarget, targetExists ? &targetStat : nullptr, times);
-    placed.changed = placed.code == CPI_OK;
-    return placed;
+    return RenameIntoPlace(steps, save, changedDirectories);
+}
+
+} // namespace
+
+SaveBatch::SaveBatch(FileSteps& steps, Done done) : SaveBatch(steps, std::move(done), Limits{}) {}
+
+SaveBatch::SaveBatch(FileSteps& steps, Done done, Limits limits)
+    : steps_(steps), done_(std::move(done)), limits_(limits) {}
+
+SaveBatch::~SaveBatch() {
+    Commit();
+}
+
+void SaveBatch::Add(CTessane& host, HWND owner, const std::string& targetName, const std::string& comment,
+                    const SaveOptions& options, const NewImageCheck& check) {
+    auto save = std::make_unique<Pending>();
+    save->targetName = targetName;
+    save->options = options;
+    save->outcome = PrepareSave(steps_, host, owner, comment, check, *save);
+    if (save->outcome)
+        save->removeTemp.Reset(); // nothing waits for it
+    else
+        stagedBytes_ += save->size;
+    pending_.push_back(std::move(save));
+    if (pending_.size() >= limits_.files || stagedBytes_ >= limits_.bytes)
+        Commit();
+}
+
+void SaveBatch::Commit() {
+    std::vector<Pending*> staged;
+    for (const auto& save : pending_) {
+        if (!save->outcome)
+            staged.push_back(save.get());
+    }
+    MakeStagedImagesDurable(steps_, staged);
+    std::set<std::string> changedDirectories;
+    for (Pending* save : staged) {
+        if (!save->outcome)
+            save->outcome = ReplaceTarget(steps_, *save, changedDirectories);
+    }
+    for (const std::string& directory : changedDirectories)
+        SyncDirectory(directory);
+
+    std::vector<std::unique_ptr<Pending>> ended;
+    ended.swap(pending_);
+    stagedBytes_ = 0;
+    for (const auto& save : ended) {
+        if (done_)
+            done_(save->targetName, *save->outcome);
+    }
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -105,6 +106,9 @@ public:
     virtual int SetMode(FileStep step, int fd, mode_t mode);
     // Sets the access and modification times of fd to those in times.
     virtual int SetTimes(FileStep step, int fd, const struct stat& times);
+    // Flushes everything written to the file system fd lies on (one call
+    // for many files); each file's own flush still reports its errors.
+    virtual int SyncFileSystem(int fd);
     virtual int Rename(FileStep step, const std::string& from, const std::string& to);
     // Gives the file from a second name to (a hard link).
     virtual int Link(FileStep step, const std::string& from, const std::string& to);
@@ -134,6 +138,55 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetName,
                           const std::string& comment, const SaveOptions& options, FileSteps& steps,
                           const NewImageCheck& check = {});
+
+// Saves many files, each as SaveImageFile would, but makes their new data
+// durable together. Add writes and checks a file's new image and stages it
+// (beside the target, or as the temporary file on the target's file system)
+// with the target's owner, attributes, mode and, when asked, times. Commit
+// flushes the file systems of every staged image at once and each image's
+// own data, then makes each backup and renames each image over its target,
+// and last flushes each directory that changed, once. So every file is still
+// replaced in one step, and only after its new data is on disk; a failure in
+// one file ends that file's save only.
+class SaveBatch {
+public:
+    // Bounds of what waits to be committed: the staged images need at most
+    // this much extra disk, and this many files stay open.
+    struct Limits {
+        size_t files = 64;
+        uint64_t bytes = uint64_t{256} << 20;
+    };
+    // Called once for each file added, in the order added, when its save has
+    // ended: at the Commit that follows, which Add makes itself when the
+    // batch is full.
+    using Done = std::function<void(const std::string& targetName, const SaveOutcome& outcome)>;
+
+    SaveBatch(FileSteps& steps, Done done);
+    SaveBatch(FileSteps& steps, Done done, Limits limits);
+    // Commits whatever is still pending.
+    ~SaveBatch();
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+    // Saves host's current file with comment into targetName as far as the
+    // staged new image; check, as in SaveImageFile, comes before anything is
+    // staged. A dry run, a save that changes no byte and a failure end here
+    // (and are reported at the next Commit, in order).
+    void Add(CTessane& host, HWND owner, const std::string& targetName, const std::string& comment,
+             const SaveOptions& options, const NewImageCheck& check = {});
+    // Puts every staged image in place and reports every file added since
+    // the last Commit.
+    void Commit();
+
+    struct Pending; // one added file, defined where the batch is made
+
+private:
+    FileSteps& steps_;
+    Done done_;
+    Limits limits_;
+    std::vector<std::unique_ptr<Pending>> pending_;
+    uint64_t stagedBytes_ = 0;
+};
 
 // A check that reads the new image back through the plug-in of the current
 // file. It must read back as a file of its kind, and a non-empty comment must

@@ -52,6 +52,9 @@ public:
     int SetMode(FileStep step, int fd, mode_t mode) override {
         return step == failAt ? error : FileSteps::SetMode(step, fd, mode);
     }
+    int SetTimes(FileStep step, int fd, const struct stat& times) override {
+        return step == failAt ? error : FileSteps::SetTimes(step, fd, times);
+    }
     int Rename(FileStep step, const std::string& from, const std::string& to) override {
         if (step == failAt) {
             if (failOnce)
@@ -365,7 +368,7 @@ protected:
 struct StepCase {
     FileStep step;
     int messageId;
-    bool backupMade; // the step comes after the backup is in place
+    bool backupMade; // the step comes after the backup is in place (only the final rename does)
     bool atCreate = false;
     bool move = false; // the temporary file is renamed into place rather than copied
     bool link = false; // the backup is a second name for the old file rather than a copy
@@ -383,7 +386,10 @@ TEST_P(FailingStepTest, LeavesTheTargetIntactAndReportsFailure) {
     steps.allowMove = GetParam().move;
     steps.allowLink = GetParam().link;
     steps.error = ENOSPC;
-    SaveOutcome outcome = Save(document, document, "new", true);
+    tessane::SaveOptions options;
+    options.keepTime = true;
+    ASSERT_EQ(host.OpenFile(nullptr, document, true), CPI_OK);
+    SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, document, "new", options, steps);
 
     EXPECT_EQ(outcome.code, CPI_ERR_FILEIO);
     EXPECT_EQ(outcome.messageId, GetParam().messageId);
@@ -400,11 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{FileStep::BackupCopy, 42, false}, StepCase{FileStep::BackupSync, 42, false},
                     StepCase{FileStep::BackupPermissions, 42, false},
                     StepCase{FileStep::BackupRename, 42, false},
-                    StepCase{FileStep::TargetCopy, 42, true, true}, StepCase{FileStep::TargetCopy, 42, true},
-                    StepCase{FileStep::TargetSync, 42, true}, StepCase{FileStep::TargetPermissions, 42, true},
-                    StepCase{FileStep::TargetRename, 42, true},
-                    StepCase{FileStep::TargetSync, 42, true, false, true},
-                    StepCase{FileStep::TargetPermissions, 42, true, false, true},
+                    StepCase{FileStep::TargetCopy, 42, false, true}, StepCase{FileStep::TargetCopy, 42, false},
+                    StepCase{FileStep::TargetSync, 42, false}, StepCase{FileStep::TargetPermissions, 42, false},
+                    StepCase{FileStep::TargetTimes, 42, false}, StepCase{FileStep::TargetRename, 42, true},
+                    StepCase{FileStep::TargetSync, 42, false, false, true},
+                    StepCase{FileStep::TargetPermissions, 42, false, false, true},
                     StepCase{FileStep::TargetRename, 42, true, false, true},
                     StepCase{FileStep::BackupCopy, 42, false, true, false, true},
                     StepCase{FileStep::BackupCopy, 42, false, false, false, true},
@@ -593,6 +599,153 @@ TEST_F(FixtureSaveTest, SaveThatChangesNoByteLeavesTheFileAlone) {
     EXPECT_EQ(ModifiedNs(document), kOldTime * 1000000000LL + 7);
     EXPECT_TRUE(Save(document, document, "other", true).changed);
 }
+
+// ---- Batches ------------------------------------------------------------------
+
+// Real file steps where the n-th call of one step fails.
+class NthCallFails : public TestSteps {
+public:
+    int failingCall = 0; // 1-based; 0: none fails
+    int calls = 0;
+
+    int MakeUniqueFile(FileStep step, const std::string& directory, const std::string& prefix,
+                       std::string& name, int& fd) override {
+        return Fails(step) ? error : tessane::FileSteps::MakeUniqueFile(step, directory, prefix, name, fd);
+    }
+    int CopyData(FileStep step, int fromFd, int toFd) override {
+        return Fails(step) ? error : tessane::FileSteps::CopyData(step, fromFd, toFd);
+    }
+    int SyncFile(FileStep step, int fd) override {
+        return Fails(step) ? error : tessane::FileSteps::SyncFile(step, fd);
+    }
+    int SetMode(FileStep step, int fd, mode_t mode) override {
+        return Fails(step) ? error : tessane::FileSteps::SetMode(step, fd, mode);
+    }
+    int Rename(FileStep step, const std::string& from, const std::string& to) override {
+        return Fails(step) ? error : tessane::FileSteps::Rename(step, from, to);
+    }
+
+private:
+    bool Fails(FileStep step) { return step == failAt && ++calls == failingCall; }
+};
+
+class BatchTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        LoadPluginsFrom(TSN_CLI_FIXTURE_DIR);
+        for (const char* name : kNames)
+            WriteFile(work + "/" + name, "FXT1old");
+    }
+
+    // Adds every file with its comment (the middle one may get another one)
+    // and commits; the outcomes as reported, by name.
+    std::vector<std::pair<std::string, SaveOutcome>> SaveAll(tessane::FileSteps& fileSteps,
+                                                             const std::string& middleComment = "new") {
+        std::vector<std::pair<std::string, SaveOutcome>> outcomes;
+        tessane::SaveBatch batch(fileSteps, [&](const std::string& name, const SaveOutcome& outcome) {
+            outcomes.emplace_back(fs::path(name).filename(), outcome);
+        });
+        tessane::SaveOptions options;
+        for (const char* name : kNames) {
+            const std::string file = work + "/" + name;
+            const std::string comment = std::string(name) == "c.fxt" ? middleComment : "new";
+            EXPECT_EQ(host.OpenFile(nullptr, file, true), CPI_OK);
+            batch.Add(host, nullptr, file, comment, options, tessane::CommentKeptCheck(host, nullptr, comment));
+        }
+        batch.Commit();
+        return outcomes;
+    }
+
+    static constexpr const char* kNames[] = {"a.fxt", "b.fxt", "c.fxt", "d.fxt", "e.fxt"};
+};
+
+struct MiddleFailure {
+    const char* name;
+    std::optional<FileStep> step; // none: the comment makes the plug-in or the check fail
+    const char* middleComment;
+    bool move;
+    int failingCall = 3; // the third file's call, where each file calls the step once
+    friend void PrintTo(const MiddleFailure& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchFailureTest : public BatchTest, public testing::WithParamInterface<MiddleFailure> {};
+
+// The third of five files fails at one step: the others are saved, it keeps
+// its old bytes, and no temporary or staged file is left anywhere.
+TEST_P(BatchFailureTest, FailureInTheMiddleCostsNoOtherFile) {
+    NthCallFails failing;
+    failing.tempDir = steps.tempDir;
+    failing.failAt = GetParam().step;
+    failing.failingCall = GetParam().failingCall;
+    failing.allowMove = GetParam().move;
+    const auto outcomes = SaveAll(failing, GetParam().middleComment);
+
+    ASSERT_EQ(outcomes.size(), 5u);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const auto& [name, outcome] = outcomes[i];
+        EXPECT_EQ(name, kNames[i]);
+        const std::string file = work + "/" + name;
+        if (name == "c.fxt") {
+            EXPECT_NE(outcome.code, CPI_OK);
+            EXPECT_EQ(ReadFile(file), "FXT1old");
+        } else {
+            EXPECT_EQ(outcome.code, CPI_OK) << name << ": " << outcome.reason;
+            EXPECT_TRUE(outcome.changed) << name;
+            EXPECT_EQ(ReadFile(file), "FXT1new") << name;
+            EXPECT_EQ(ReadFile(tessane::BackupName(file)), "FXT1old") << name;
+        }
+    }
+    for (const std::string& left : ListDir(work))
+        EXPECT_EQ(left.find(".TSN"), std::string::npos) << left;
+    EXPECT_TRUE(ListDir(steps.tempDir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BatchFailureTest,
+    testing::Values(MiddleFailure{"plugin_refuses", std::nullopt, "refuse", true},
+                    MiddleFailure{"read_back_fails", std::nullopt, "hide", true},
+                    MiddleFailure{"copy", FileStep::TargetCopy, "new", false, 6}, // making the file, then copying
+                    MiddleFailure{"permissions", FileStep::TargetPermissions, "new", true},
+                    MiddleFailure{"flush_moved", FileStep::TargetSync, "new", true},
+                    MiddleFailure{"flush_copied", FileStep::TargetSync, "new", false},
+                    MiddleFailure{"backup", FileStep::BackupRename, "new", true},
+                    MiddleFailure{"rename_moved", FileStep::TargetRename, "new", true},
+                    MiddleFailure{"rename_copied", FileStep::TargetRename, "new", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full batch is committed as soon as it is full, by count or by the bytes
+// of its staged images, so the extra disk it needs stays bounded.
+struct LimitCase {
+    const char* name;
+    tessane::SaveBatch::Limits limits;
+    size_t reportedBeforeCommit; // of five files
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchLimitTest : public BatchTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(BatchLimitTest, FullBatchIsCommittedAtOnce) {
+    size_t reported = 0;
+    {
+        tessane::SaveBatch batch(steps, [&](const std::string&, const SaveOutcome&) { ++reported; },
+                                 GetParam().limits);
+        for (const char* name : kNames) {
+            ASSERT_EQ(host.OpenFile(nullptr, work + "/" + name, true), CPI_OK);
+            batch.Add(host, nullptr, work + "/" + name, "new", {});
+        }
+        EXPECT_EQ(reported, GetParam().reportedBeforeCommit);
+    } // the end of the batch commits the rest
+    EXPECT_EQ(reported, 5u);
+    for (const char* name : kNames)
+        EXPECT_EQ(ReadFile(work + "/" + name), "FXT1new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BatchLimitTest,
+                         testing::Values(LimitCase{"roomy", {64, 1 << 20}, 0}, LimitCase{"two_files", {2, 1 << 20}, 4},
+                                         LimitCase{"one_byte", {64, 1}, 5},
+                                         LimitCase{"two_images", {64, 2 * 7}, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FixtureSaveTest, MissingTemporaryDirectoryIsAFileError) {
     steps.tempDir = root / "no-such-dir";
