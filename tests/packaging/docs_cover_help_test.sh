@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Every command and option that tessane-cli's --help shows is offered by the
-# bash completion and described in the manual page.
-#   cli_docs_test.sh PATH/TO/tessane-cli PACKAGING_DIR
+# bash completion and described in the manual page; every option of the
+# editor's --help is described in its manual page.
+#   docs_cover_help_test.sh PACKAGING_DIR PATH/TO/tessane-cli [PATH/TO/tessane]
 set -uo pipefail
-cli="$1"
-manual="$2/tessane-cli.1.in"
+cli="$2"
+editor="${3:-}"
+manual="$1/tessane-cli.1.in"
 # shellcheck source=/dev/null
 source /usr/share/bash-completion/bash_completion || exit 1
 # shellcheck source=/dev/null
-source "$2/tessane-cli.bash" || exit 1
+source "$1/tessane-cli.bash" || exit 1
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -27,9 +29,13 @@ offered() {
 options_section() { sed -n '/^Options:/,/^$/p'; }
 long_options() { grep -oE -- '(^|[ ,])--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z0-9-]+' | sort -u; }
 short_options() { grep -oE -- '(^|[ ,])-[A-Za-z]\b' | grep -oE -- '-[A-Za-z]' | sort -u; }
-# The roff spelling of an option: every hyphen escaped.
-roff() { sed 's/-/\\-/g' <<<"$1"; }
-in_manual() { grep -qF -- "$(roff "$1")" "$manual"; }
+# Whether a manual names the option, spelt as roff wants (every hyphen
+# escaped) and not as a part of a longer option (-v inside --version).
+in_manual() {
+    local pattern
+    pattern="$(sed 's/-/\\\\-/g' <<<"$1")"
+    grep -qE -- "(^|[^-a-z0-9\\])$pattern([^-a-z0-9\\]|\$)" "${2:-$manual}"
+}
 
 top_help="$("$cli" --help)" || fail "tessane-cli --help failed"
 mapfile -t commands < <(sed -n '/^Subcommands:/,/^$/p' <<<"$top_help" | awk 'NR > 1 && NF { print $1 }')
@@ -55,5 +61,16 @@ for command in "${commands[@]}"; do
     done
 done
 
+if [ -n "$editor" ]; then
+    # The editor answers --help without a window; the time limit catches one
+    # that opens a window instead.
+    editor_help="$(QT_QPA_PLATFORM=offscreen timeout 30 "$editor" --help)" || fail "tessane --help failed"
+    editor_options="$(options_section <<<"$editor_help")"
+    [ -n "$editor_options" ] || fail "no options found in tessane --help"
+    for option in $(long_options <<<"$editor_options") $(short_options <<<"$editor_options"); do
+        in_manual "$option" "$1/tessane.1.in" || fail "the editor's manual does not describe $option"
+    done
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures problem(s)"; exit 1; }
-echo "tessane-cli's manual and completion cover its --help"
+echo "the manuals and the completion cover the programs' --help"
