@@ -61,8 +61,15 @@ public:
         }
     }
 
-    QString OpenFileName(QWidget* owner, const QString& title, const QString& filters) override {
-        return QFileDialog::getOpenFileName(owner, title, QString(), filters);
+    QString OpenFileName(QWidget* owner, const QString& title, const QString& filters,
+                         const QString& defaultSuffix) override {
+        QFileDialog dialog(owner, title, QString(), filters);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().first();
     }
 
     QString SaveFileName(QWidget* owner, const QString& title, const QString& filters,

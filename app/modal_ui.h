@@ -16,8 +16,10 @@ public:
     virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style) = 0;
 
     // File dialogs. filters is a Qt name-filter list joined by ";;". An empty
-    // result means the user cancelled.
-    virtual QString OpenFileName(QWidget* owner, const QString& title, const QString& filters) = 0;
+    // result means the user cancelled. A name typed without an extension gets
+    // defaultSuffix (none when empty): "notes" opens "notes.txt".
+    virtual QString OpenFileName(QWidget* owner, const QString& title, const QString& filters,
+                                 const QString& defaultSuffix = QString()) = 0;
     // Asks before overwriting an existing file.
     virtual QString SaveFileName(QWidget* owner, const QString& title, const QString& filters,
                                  const QString& suggestedName) = 0;

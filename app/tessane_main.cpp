@@ -526,7 +526,8 @@ void TTessaneForm::mmTextLoadClick() {
     if (!ConfirmDiscard(MessageText(MsgLoadTextFile)))
         return;
     const QString filters = QtNameFilters(MessageText(MsgFilterTextFiles)).join(QStringLiteral(";;"));
-    const QString name = ModalUi().OpenFileName(this, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙを読み込む"), filters);
+    const QString name =
+        ModalUi().OpenFileName(this, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙを読み込む"), filters, QStringLiteral("txt"));
     if (!name.isEmpty())
         LoadTextFile(name);
 }

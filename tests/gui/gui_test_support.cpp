@@ -12,8 +12,10 @@ int ScriptedModalUi::MessageBox(QWidget*, const QString& text, const QString& ca
     return (style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
 }
 
-QString ScriptedModalUi::OpenFileName(QWidget*, const QString&, const QString& filters) {
+QString ScriptedModalUi::OpenFileName(QWidget*, const QString&, const QString& filters,
+                                      const QString& defaultSuffix) {
     openFilters.append(filters);
+    openSuffixes.append(defaultSuffix);
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
 }
 

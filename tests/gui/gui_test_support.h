@@ -28,7 +28,8 @@ public:
     ~ScriptedModalUi() override { SetModalUi(nullptr); }
 
     int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style) override;
-    QString OpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
+    QString OpenFileName(QWidget* owner, const QString& title, const QString& filters,
+                         const QString& defaultSuffix) override;
     QString SaveFileName(QWidget* owner, const QString& title, const QString& filters,
                          const QString& suggestedName) override;
     bool InputText(QWidget* owner, const QString& caption, const QString& prompt, QString& text,
@@ -39,6 +40,7 @@ public:
 
     QStringList openAnswers;
     QStringList openFilters; // one entry per open dialog shown
+    QStringList openSuffixes;
     QStringList saveAnswers;
     QStringList saveFilters;
     QStringList saveSuggestions;

@@ -404,6 +404,7 @@ void TestDocuments::openAndSaveFilters() {
     QCOMPARE(tessane::OpenFilterText(editor.host), MessageText(30) + "|*.tmo;|Memo Image|*.tmo|" + MessageText(31));
     Trigger(*editor, "mmFileOpen");
     QCOMPARE(ui.openFilters.value(0), "対応するすべての形式 (*.tmo);;Memo Image (*.tmo);;すべてのファイル (*)");
+    QCOMPARE(ui.openSuffixes.value(0), ""); // an image's extension is the user's to type
     QVERIFY(editor->OpenImageFile(dir.file("a.tmo")));
     Trigger(*editor, "mmSaveAs"); // cancelled: nothing happens
     QCOMPARE(ui.saveFilters.value(0), "Memo Image (*.tmo);;すべてのファイル (*)");

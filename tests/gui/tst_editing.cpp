@@ -228,8 +228,10 @@ void TestEditing::textLoad() {
     if (edited)
         QCOMPARE(doc.ui.boxes[0].text, MessageText(11));
     QCOMPARE(doc.ui.openFilters.size(), answer == IDNO ? 0 : 1);
-    if (answer != IDNO)
+    if (answer != IDNO) {
         QCOMPARE(doc.ui.openFilters[0], "テキストファイル (*.txt);;すべてのファイル (*)");
+        QCOMPARE(doc.ui.openSuffixes[0], "txt");
+    }
     QCOMPARE(doc.form().MemoComment()->toPlainText(), expected);
     QVERIFY(doc.form().MemoComment()->document()->isModified() == (edited || answer != IDNO));
     QCOMPARE(doc.form().StatusText(), doc.dir.file("a.tmo")); // the document stays open

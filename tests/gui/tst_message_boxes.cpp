@@ -2,6 +2,8 @@
 // MessageBoxRes and MessageBoxStr (captions, buttons, icons, the button ids
 // they return) and the one-line input dialog.
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -67,6 +69,8 @@ private slots:
     void everySaveReasonHasItsMarks();
     void inputDialog_data();
     void inputDialog();
+    void openDialogDefaultSuffix_data();
+    void openDialogDefaultSuffix();
 };
 
 void TestMessageBoxes::kinds_data() {
@@ -175,6 +179,46 @@ void TestMessageBoxes::inputDialog() {
     QString text = QStringLiteral("山田");
     QCOMPARE(ModalUi().InputText(nullptr, tessane::MessageText(51), tessane::MessageText(52), text, 255), accept);
     QCOMPARE(text, result);
+}
+
+void TestMessageBoxes::openDialogDefaultSuffix_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened"); // empty: the dialog stays open, the user cancels
+    QTest::newRow("name without extension") << "txt" << "notes" << "notes.txt";
+    QTest::newRow("name with extension") << "txt" << "notes.txt" << "notes.txt";
+    QTest::newRow("other extension kept") << "txt" << "notes.md" << "notes.md";
+    QTest::newRow("no default suffix") << "" << "notes" << "";
+}
+
+// The real open dialog: a name typed without its extension finds the file
+// with the default one.
+void TestMessageBoxes::openDialogDefaultSuffix() {
+    QFETCH(QString, suffix);
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    for (const char* name : {"notes.txt", "notes.md"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(dir.filePath(typed));
+        // A missing file gets a warning and the dialog stays: close both.
+        QTimer::singleShot(0, dialog, [dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->accept();
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString result = ModalUi().OpenFileName(nullptr, QStringLiteral("t"), QStringLiteral("Text (*.txt)"), suffix);
+    QCOMPARE(result, opened.isEmpty() ? QString() : dir.filePath(opened));
 }
 
 QTEST_MAIN(TestMessageBoxes)

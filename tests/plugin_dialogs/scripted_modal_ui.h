@@ -26,7 +26,7 @@ public:
         Boxes.push_back({owner, text, caption, style});
         return IDOK;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool InputText(QWidget*, const QString&, const QString&, QString&, int) override { return false; }
 
