@@ -55,6 +55,11 @@ public:
     int32_t ReadComment(HWND owner, const std::string& fileName, int32_t index);
     // A buffer of n + 1 bytes, or null when it cannot be allocated.
     static std::unique_ptr<unsigned char[]> AllocBuffer(size_t n);
+    // The buffer of at least n + 1 bytes that every whole-file read goes
+    // into (opening a file, saving it, reading a new image back). It is kept
+    // from read to read and from file to file, so that a large image's pages
+    // are faulted in once; it only grows. Null when it cannot grow to n + 1.
+    unsigned char* ImageBuffer(size_t n);
 
     // Sizes cross the plug-in interface as signed 32-bit integers, so a file
     // larger than this (2 GiB or more) is never handed to a plug-in: OpenFile
@@ -71,4 +76,8 @@ public:
 
     std::vector<TPluginList> Plugins;
     CTessaneDLL Dll;
+
+private:
+    std::unique_ptr<unsigned char[]> imageBuffer_;
+    size_t imageCapacity_ = 0;
 };

@@ -77,30 +77,32 @@ private:
     int64_t size_ = 0;
 };
 
-// The whole of one file in a buffer of its length plus one byte.
+// The whole of one file in the host's image buffer (of its length plus one
+// byte at least).
 struct FileImage {
-    std::unique_ptr<unsigned char[]> data;
+    unsigned char* data = nullptr;
     int32_t size = 0;
 };
 
-// Reads the whole file at path. CPI_ERR_FILEIO when it cannot be opened or
-// read, is not an ordinary file, changed its length while being read, or is
-// too large to hand to a plug-in; CPI_ERR_MEMORY when no buffer can be had.
-// The file is closed before this returns.
-int32_t readWholeFile(const std::string& path, FileImage& image) {
+// Reads the whole file at path into host's image buffer. CPI_ERR_FILEIO when
+// it cannot be opened or read, is not an ordinary file, changed its length
+// while being read (shrank, or grew past the length it had when opened), or
+// is too large to hand to a plug-in; CPI_ERR_MEMORY when no buffer can be
+// had. The file is closed before this returns.
+int32_t readWholeFile(const std::string& path, CTessane& host, FileImage& image) {
     InputFile file;
     if (!file.Open(path))
         return CPI_ERR_FILEIO;
     const int64_t length = file.Size();
     if (length < 0 || length > CTessane::MaxImageSize)
         return CPI_ERR_FILEIO; // sizes cross the interface as int32_t
-    auto buffer = CTessane::AllocBuffer(static_cast<size_t>(length));
+    unsigned char* buffer = host.ImageBuffer(static_cast<size_t>(length));
     if (buffer == nullptr)
         return CPI_ERR_MEMORY;
-    if (file.ReadUpTo(buffer.get(), static_cast<size_t>(length)) != length)
-        return CPI_ERR_FILEIO; // a read error, or the file shrank meanwhile
-    file.Close();
-    image.data = std::move(buffer);
+    // One byte more than the length asks whether the file grew meanwhile.
+    if (file.ReadUpTo(buffer, static_cast<size_t>(length) + 1) != length)
+        return CPI_ERR_FILEIO; // a read error, or the file shrank or grew meanwhile
+    image.data = buffer;
     image.size = static_cast<int32_t>(length);
     return CPI_OK;
 }
@@ -133,6 +135,18 @@ std::unique_ptr<unsigned char[]> CTessane::AllocBuffer(size_t n) {
     if (n == static_cast<size_t>(-1))
         return nullptr;
     return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[n + 1]);
+}
+
+unsigned char* CTessane::ImageBuffer(size_t n) {
+    if (n >= imageCapacity_) {
+        imageBuffer_.reset(); // the old contents are not needed: no two copies at once
+        imageCapacity_ = 0;
+        imageBuffer_ = AllocBuffer(n);
+        if (imageBuffer_ == nullptr)
+            return nullptr;
+        imageCapacity_ = n + 1;
+    }
+    return imageBuffer_.get();
 }
 
 int32_t CTessane::OpenFile(HWND owner, const std::string& fileName, bool byContent) {
@@ -193,12 +207,12 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
         return CPI_ERR_PLUGIN;
 
     FileImage image;
-    if (int32_t result = readWholeFile(fileName, image); result != CPI_OK)
+    if (int32_t result = readWholeFile(fileName, *this, image); result != CPI_OK)
         return result;
 
     std::string comment;
     std::string info;
-    int32_t result = Dll.CallGetComment(owner, image.data.get(), image.size, comment, info);
+    int32_t result = Dll.CallGetComment(owner, image.data, image.size, comment, info);
     if (result != CPI_OK)
         return result; // the current file stays as it was
 
@@ -223,9 +237,9 @@ int32_t CTessane::SaveFile(HWND owner, const std::string& targetName, const std:
 
     // The current file as it is on disk now, not as it was when opened.
     FileImage image;
-    if (int32_t result = readWholeFile(FileName, image); result != CPI_OK)
+    if (int32_t result = readWholeFile(FileName, *this, image); result != CPI_OK)
         return result;
-    return Dll.CallWriteComment(owner, targetName, image.data.get(), image.size, comment);
+    return Dll.CallWriteComment(owner, targetName, image.data, image.size, comment);
 }
 
 bool CTessane::ConfigurePlugin(HWND owner, int32_t index, int32_t function) {

@@ -273,9 +273,17 @@ TEST_F(SaveTest, CommentTheFormatCannotHoldFailsBeforeTheTargetChanges) {
     for (size_t length : {size_t{65534}, size_t{65533}}) {
         const std::string comment(length, 'c');
         ASSERT_EQ(host.OpenFile(nullptr, photo, false), CPI_OK);
+        // The check reads the new image (of another size) back through the
+        // host; the document it leaves is the one before the save.
+        const std::string fileInfo = host.FileInfo;
+        const std::string oldComment = host.Comment;
+        const int32_t pluginIndex = host.PluginIndex;
         SaveOutcome outcome = tessane::SaveImageFile(host, nullptr, photo, comment, true, steps,
                                                      tessane::CommentKeptCheck(host, nullptr, comment));
         EXPECT_EQ(host.FileName, photo);
+        EXPECT_EQ(host.FileInfo, fileInfo);
+        EXPECT_EQ(host.Comment, oldComment);
+        EXPECT_EQ(host.PluginIndex, pluginIndex);
         EXPECT_TRUE(ListDir(steps.tempDir).empty());
         if (length == 65534) {
             EXPECT_EQ(outcome.code, CPI_ERR_WRITE);
