@@ -1,11 +1,15 @@
 # bash completion for tessane-cli                          -*- shell-script -*-
 
 _tessane_cli_options() {
+    local walk="-r --recursive --follow-links"
+    local save="--backup --no-backup --keep-backup -P --preserve-mtime --no-preserve-mtime -n --dry-run
+                -q --quiet -v --verbose"
     case $1 in
-        show) echo "--json --by-content --by-extension" ;;
+        show) echo "--json --csv --by-content --by-extension $walk" ;;
         get) echo "--by-content --by-extension" ;;
-        set) echo "--text --text-file --stdin --by-content --by-extension --backup --no-backup" ;;
-        clear) echo "--by-content --by-extension --backup --no-backup" ;;
+        set) echo "--text --text-file --stdin --from-json --from-csv --encoding
+                   --by-content --by-extension $walk $save" ;;
+        clear) echo "--by-content --by-extension $walk $save" ;;
         plugins) echo "--json" ;;
     esac
 }
@@ -35,6 +39,18 @@ _tessane_cli() {
             ;;
         --text-file)
             _filedir
+            return
+            ;;
+        --from-json)
+            _filedir json
+            return
+            ;;
+        --from-csv)
+            _filedir csv
+            return
+            ;;
+        --encoding)
+            COMPREPLY=($(compgen -W "utf-8 shift-jis keep" -- "$cur"))
             return
             ;;
     esac

@@ -25,8 +25,10 @@ offered() {
     _tessane_cli tessane-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}"
 }
-# The options section of a help text (its footer names options only in passing).
-options_section() { sed -n '/^Options:/,/^$/p'; }
+# The names column of a help text's options section: descriptions and the
+# footer name options only in passing, some of other commands.
+# An option line begins with its names ("-h,--help", "-h, --help", "--text TEXT").
+options_section() { sed -n '/^Options:/,/^$/p' | awk '{ for (i = 1; i <= NF && $i ~ /^-/; i++) print $i }'; }
 long_options() { grep -oE -- '(^|[ ,])--[a-z][a-z0-9-]*' | grep -oE -- '--[a-z0-9-]+' | sort -u; }
 short_options() { grep -oE -- '(^|[ ,])-[A-Za-z]\b' | grep -oE -- '-[A-Za-z]' | sort -u; }
 # Whether a manual names the option, spelt as roff wants (every hyphen
