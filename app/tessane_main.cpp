@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QUrl>
+#include <QWindow>
 
 #include <tessane/platform.h>
 
@@ -44,6 +45,7 @@ const char* const kAboutText =
     "A comment editor for GIF and JPEG images\n"
     "Formats come from the comment plug-ins beside the program";
 constexpr int kAuthorMaxLength = 255;
+constexpr QSize kOuterSize(500, 400); // with the window's frame
 
 std::string ToHost(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString FromHost(const std::string& name) {
@@ -134,7 +136,7 @@ void TTessaneForm::SetUpControls() {
     // File drops on the panes are the window's, not text to insert.
     ui_->MemoComment->viewport()->installEventFilter(this);
     ui_->MemoFileInfo->viewport()->installEventFilter(this);
-    resize(500, 400);
+    resize(kOuterSize); // the frame is taken off once the window system has added it
 }
 
 void TTessaneForm::SetUpToolButtons() {
@@ -234,6 +236,24 @@ void TTessaneForm::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(this, &TTessaneForm::FormShow, Qt::QueuedConnection);
 }
 
+// The window is 500 by 400 pixels with its frame. The window system adds the
+// frame only once the window is on the screen, so the inside is made smaller
+// by the frame's width and height then, once.
+void TTessaneForm::FitOuterSize() {
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    if (outerSizeFitted_ || frame.isNull())
+        return;
+    outerSizeFitted_ = true;
+    resize(kOuterSize.shrunkBy(frame));
+    CentreOnScreen();
+}
+
+void TTessaneForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitOuterSize();
+}
+
 void TTessaneForm::CentreOnScreen() {
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -243,6 +263,7 @@ void TTessaneForm::CentreOnScreen() {
 }
 
 void TTessaneForm::FormShow() {
+    FitOuterSize();
     if (tag_ == -1 || arguments_.isEmpty())
         return;
     OpenImageFile(ExpandLongFileName(arguments_.first()));

@@ -79,6 +79,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +93,7 @@ private:
     void FormCreate();
     void FormShow();
     void CentreOnScreen();
+    void FitOuterSize();
 
     void ReadSettings();
     void WriteSettings();
@@ -128,4 +130,5 @@ private:
     tessane::FileSteps* fileSteps_ = nullptr;
     int tag_ = 0;
     bool shown_ = false;
+    bool outerSizeFitted_ = false;
 };

@@ -1,6 +1,9 @@
 #include "tessane_plug.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QStyle>
 #include <QScreen>
 #include <QStringList>
 
@@ -11,6 +14,9 @@
 #include "ui_tessane_plug.h"
 
 namespace {
+
+// Room kept free beside a dialog widened for its descriptions, for its frame.
+constexpr int kScreenMargin = 48;
 
 // The dialog's font: its own family first, then Japanese fonts found on Linux.
 QFont PlugInFormFont() {
@@ -48,8 +54,29 @@ void TPlugInForm::FormCreate() {
     for (int32_t index = 0; index < count; ++index) {
         const QString description = DecodeDescription(Host.PluginDescription(index));
         auto* item = new QListWidgetItem(description, ui->PluginList);
-        item->setToolTip(description); // a long description is cut off by the list's width
+        item->setToolTip(description); // the whole text, also where the line is cut
     }
+    FitWidthToDescriptions();
+}
+
+// Descriptions are read whole, never behind a horizontal scroll bar: the
+// dialog grows wider for a long one, as far as the screen allows, and a line
+// still too long ends in "…".
+void TPlugInForm::FitWidthToDescriptions() {
+    QListWidget* list = ui->PluginList;
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const int room = screen ? screen->availableGeometry().width() - kScreenMargin - width() : 0;
+    const int extra = std::min(needed - list->width(), room);
+    if (extra <= 0)
+        return;
+    setFixedSize(width() + extra, height());
+    list->resize(list->width() + extra, list->height());
+    for (QWidget* button : {static_cast<QWidget*>(ui->OptionButton), static_cast<QWidget*>(ui->AboutButton)})
+        button->move(button->x() + extra, button->y());
 }
 
 // Follows every change of the selection, by mouse or keyboard.

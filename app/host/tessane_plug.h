@@ -23,6 +23,7 @@ protected:
 
 private:
     void FormCreate();
+    void FitWidthToDescriptions();
     void PluginListClick();
     void OptionButtonClick();
     // The plug-in index of the selected line; -1 with no selection.

@@ -2,6 +2,8 @@
 // flags, a button configures the plug-in on the selected line, and a failed
 // configuration call shows message 45.
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -45,6 +47,8 @@ private slots:
     void buttonsFollowSelection();
     void buttonConfiguresPluginOnSelectedLine_data();
     void buttonConfiguresPluginOnSelectedLine();
+    void descriptionsReadWhole_data();
+    void descriptionsReadWhole();
 };
 
 void PlugInFormTest::buttonsFollowSelection() {
@@ -128,6 +132,42 @@ void PlugInFormTest::buttonConfiguresPluginOnSelectedLine() {
             QCOMPARE(box.Style, 0x30u);
         }
     }
+}
+
+void PlugInFormTest::descriptionsReadWhole_data() {
+    QTest::addColumn<int>("length"); // of the second description
+    QTest::addColumn<bool>("wider");
+    QTest::addColumn<bool>("whole"); // else cut to what the screen allows
+    QTest::newRow("short") << 20 << false << true;
+    QTest::newRow("longer than the list") << 90 << true << true;
+    QTest::newRow("longer than the screen") << 600 << true << false;
+}
+
+// No horizontal scroll bar takes the list's height: the dialog grows for a
+// long description, up to the screen's width, and every line fits the list.
+void PlugInFormTest::descriptionsReadWhole() {
+    QFETCH(int, length);
+    QFETCH(bool, wider);
+    QFETCH(bool, whole);
+    CTessane host;
+    AddRecord(host, "/nowhere/gif.cpi", "GIF89a Comment Plug-In", 17);
+    const std::string description = "JPEG " + std::string(static_cast<size_t>(length) - 5, 'x');
+    AddRecord(host, "/nowhere/jpeg.cpi", description, 1);
+    TPlugInForm form(host);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const TFormControls c = ControlsOf(form);
+
+    QCOMPARE(form.width() > 342, wider);
+    QCOMPARE(form.height(), 123);
+    QVERIFY(form.frameGeometry().width() <= form.screen()->availableGeometry().width());
+    QVERIFY(!c.List->horizontalScrollBar()->isVisible());
+    const int textWidth = c.List->fontMetrics().horizontalAdvance(c.List->item(1)->text());
+    QCOMPARE(textWidth < c.List->viewport()->width(), whole);
+    QCOMPARE(c.List->item(1)->toolTip(), QString::fromStdString(description));
+    // The buttons keep their places at the right edge.
+    QCOMPARE(c.About->geometry().right(), form.width() - 7);
+    QCOMPARE(c.Option->geometry().right(), c.About->x() - 6);
 }
 
 QTEST_MAIN(PlugInFormTest)
