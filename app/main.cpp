@@ -3,15 +3,15 @@
 #include <exception>
 
 #include <QApplication>
-#include <QLibraryInfo>
+#include <QFile>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include "command_line.h"
 #include "main_window_look.h"
 #include "qt_ui_handler.h"
 #include "tessane_data.h"
 #include "tessane_main.h"
+#include "interface_language.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ CTessane TessaneHost;
 // "template.txt" lie.
 QString ProgramDirectory() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
-// The editor speaks Japanese: Qt's own buttons and dialogs (Yes/No, the file
-// dialogs) should too. Without the translation they stay in English.
-void LoadQtTranslation(QTranslator& translator) {
-    if (translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
+// Decided once, before any window exists: the forms, the message table, Qt's
+// own buttons and the plug-ins all speak the same language for the whole run.
+void StartUiLanguage() {
+    const QByteArray settingsFile = QFile::encodeName(ProgramDirectory() + QStringLiteral("tessane.ini"));
+    tessane::ApplyUiLanguage(tessane::ChooseUiLanguage(settingsFile.toStdString()));
 }
 
 void ReportFatal(const char* what) {
@@ -63,8 +63,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tessane"));
     QApplication::setDesktopFileName(QStringLiteral("tessane"));
     QApplication::setFont(tessane::WindowFont(QApplication::font())); // message boxes and dialogs too
-    QTranslator qtTranslation;
-    LoadQtTranslation(qtTranslation);
+    StartUiLanguage();
     try {
         InstallQtUiHandler();
         const QStringList files = line.file.isEmpty() ? QStringList() : QStringList{line.file};

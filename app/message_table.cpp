@@ -1,5 +1,7 @@
 #include "message_table.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -9,9 +11,11 @@ namespace tessane {
 
 namespace {
 
-QHash<int, QString> loadTable() {
+MessageLanguage currentLanguage = MessageLanguage::Japanese;
+
+QHash<int, QString> loadTable(const QString& resource) {
     QHash<int, QString> table;
-    QFile file(QStringLiteral(":/tessane/messages.json"));
+    QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         return table;
     const QJsonObject messages = QJsonDocument::fromJson(file.readAll()).object().value("messages").toObject();
@@ -24,11 +28,29 @@ QHash<int, QString> loadTable() {
     return table;
 }
 
+const QHash<int, QString>& Table(MessageLanguage language) {
+    static const QHash<int, QString> japanese = loadTable(QStringLiteral(":/tessane/messages.json"));
+    static const QHash<int, QString> english = loadTable(QStringLiteral(":/tessane/messages.en.json"));
+    return language == MessageLanguage::English ? english : japanese;
+}
+
 } // namespace
 
-QString MessageText(int id) {
-    static const QHash<int, QString> table = loadTable();
-    return table.value(id);
+void SetMessageLanguage(MessageLanguage language) { currentLanguage = language; }
+MessageLanguage CurrentMessageLanguage() { return currentLanguage; }
+
+QString MessageText(int id, MessageLanguage language) {
+    const QHash<int, QString>& table = Table(language);
+    const auto found = table.constFind(id);
+    return found != table.constEnd() ? *found : Table(MessageLanguage::Japanese).value(id);
+}
+
+QString MessageText(int id) { return MessageText(id, currentLanguage); }
+
+QList<int> MessageIds(MessageLanguage language) {
+    QList<int> ids = Table(language).keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 QString MessageText(int id, const QStringList& args) {

@@ -3,13 +3,26 @@
 // id from a data file compiled in as a resource.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace tessane {
 
-// The text of message id, or an empty text when the table has no such id.
+// The table speaks Japanese, its own language, until a program chooses
+// English at start-up. The English table has the same ids; an id it lacks
+// gives the Japanese text.
+enum class MessageLanguage { Japanese, English };
+void SetMessageLanguage(MessageLanguage language);
+MessageLanguage CurrentMessageLanguage();
+
+// The text of message id in the chosen language, or an empty text when no
+// table has such an id.
 QString MessageText(int id);
+QString MessageText(int id, MessageLanguage language);
+
+// The ids a language's own table holds, in ascending order.
+QList<int> MessageIds(MessageLanguage language);
 
 // The text of message id with its "%s" marks replaced by args, in order and
 // literally: a "%s" inside an argument stays as it is. Marks beyond the

@@ -20,6 +20,8 @@ inline constexpr SettingKey kNotExtSetting{"Option", "NotExt", 0};
 // Saved files keep their old modification time; not on a menu, read at each save.
 inline constexpr SettingKey kKeepTimeSetting{"Option", "KeepTime", 0};
 inline constexpr SettingKey kEncodingSetting{"Option", "Encoding", 0}; // 0 auto, 1 Shift-JIS, 2 UTF-8
+// The interface language: "auto", "ja" or "en"; missing means "auto".
+inline constexpr SettingKey kLanguageSetting{"Option", "Language", 0};
 // The author name: a text, empty by default.
 inline constexpr SettingKey kAuthorNameSetting{"Author", "Name", 0};
 

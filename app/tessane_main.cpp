@@ -36,6 +36,8 @@ using namespace tessane;
 
 namespace {
 
+// Message 70: a new interface language takes effect at the next start.
+constexpr int kMsgLanguageAtNextStart = 70;
 // Message 47: a character of an edited comment that the document's encoding
 // cannot hold ("%s" is the character).
 constexpr int kMsgUnencodable = 47;
@@ -132,6 +134,9 @@ void TTessaneForm::SetUpControls() {
     encodingGroup_->addAction(ui_->mmEncodingAuto);
     encodingGroup_->addAction(ui_->mmEncodingShiftJis);
     encodingGroup_->addAction(ui_->mmEncodingUtf8);
+    auto* languageGroup = new QActionGroup(this);
+    for (QAction* action : {ui_->mmLanguageAuto, ui_->mmLanguageJapanese, ui_->mmLanguageEnglish})
+        languageGroup->addAction(action);
 
     // File drops on the panes are the window's, not text to insert.
     ui_->MemoComment->viewport()->installEventFilter(this);
@@ -203,6 +208,9 @@ void TTessaneForm::ConnectActions() {
         {ui_->mmEncodingAuto, &TTessaneForm::mmEncodingClick},
         {ui_->mmEncodingShiftJis, &TTessaneForm::mmEncodingClick},
         {ui_->mmEncodingUtf8, &TTessaneForm::mmEncodingClick},
+        {ui_->mmLanguageAuto, &TTessaneForm::mmLanguageClick},
+        {ui_->mmLanguageJapanese, &TTessaneForm::mmLanguageClick},
+        {ui_->mmLanguageEnglish, &TTessaneForm::mmLanguageClick},
         {ui_->mmAuthor, &TTessaneForm::mmAuthorClick},
         {ui_->mmAboutPlugin, &TTessaneForm::mmAboutPluginClick},
         {ui_->mmAbout, &TTessaneForm::mmAboutClick},
@@ -282,6 +290,21 @@ void TTessaneForm::ReadSettings() {
     ui_->mmBackUp->setChecked(settings_.ReadBool(kBackupSetting));
     ui_->mmNotExt->setChecked(settings_.ReadBool(kNotExtSetting));
     SetEncodingChoice(EncodingChoiceFromSetting(settings_.ReadInt(kEncodingSetting)));
+    ShowLanguageChoice();
+}
+
+void TTessaneForm::ShowLanguageChoice() {
+    switch (LanguageChoiceFromSetting(settings_.ReadString(kLanguageSetting))) {
+    case LanguageChoice::Japanese:
+        ui_->mmLanguageJapanese->setChecked(true);
+        break;
+    case LanguageChoice::English:
+        ui_->mmLanguageEnglish->setChecked(true);
+        break;
+    case LanguageChoice::Automatic:
+        ui_->mmLanguageAuto->setChecked(true);
+        break;
+    }
 }
 
 void TTessaneForm::WriteSettings() {
@@ -547,8 +570,7 @@ void TTessaneForm::mmTextLoadClick() {
     if (!ConfirmDiscard(MessageText(MsgLoadTextFile)))
         return;
     const QString filters = QtNameFilters(MessageText(MsgFilterTextFiles)).join(QStringLiteral(";;"));
-    const QString name =
-        ModalUi().OpenFileName(this, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙを読み込む"), filters, QStringLiteral("txt"));
+    const QString name = ModalUi().OpenFileName(this, tr("ﾃｷｽﾄﾌｧｲﾙを読み込む"), filters, QStringLiteral("txt"));
     if (!name.isEmpty())
         LoadTextFile(name);
 }
@@ -632,6 +654,20 @@ void TTessaneForm::mmEncodingClick() {
         return;
     }
     ShowDocument();
+}
+
+// Stored at once, not at close: the choice is for the next start, and the
+// notice says so.
+void TTessaneForm::mmLanguageClick() {
+    LanguageChoice choice = LanguageChoice::Automatic;
+    if (ui_->mmLanguageJapanese->isChecked())
+        choice = LanguageChoice::Japanese;
+    else if (ui_->mmLanguageEnglish->isChecked())
+        choice = LanguageChoice::English;
+    if (choice == LanguageChoiceFromSetting(settings_.ReadString(kLanguageSetting)))
+        return;
+    settings_.WriteString(kLanguageSetting, LanguageSettingValue(choice));
+    MessageBoxRes(kMsgLanguageAtNextStart, MsgCaptionInformation, MbInformation, this);
 }
 
 void TTessaneForm::mmAuthorClick() {

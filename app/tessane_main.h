@@ -10,6 +10,7 @@
 
 #include "comment_codec.h"
 #include "settings.h"
+#include "interface_language.h"
 
 class CTessane;
 class QActionGroup;
@@ -72,6 +73,7 @@ public slots:
     void mmBackUpClick();
     void mmNotExtClick();
     void mmEncodingClick();
+    void mmLanguageClick();
     void mmAuthorClick();
     void mmAboutPluginClick();
     void mmAboutClick();
@@ -101,6 +103,7 @@ private:
     void EnableFileCommands(bool on);
     tessane::EncodingChoice CurrentEncodingChoice() const;
     void SetEncodingChoice(tessane::EncodingChoice choice);
+    void ShowLanguageChoice();
     void ShowDocument();
 
     bool DocumentOpen() const;

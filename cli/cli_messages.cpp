@@ -5,17 +5,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tessane/platform.h>
+
 extern const unsigned char kMessagesJson[];
 extern const std::size_t kMessagesJsonSize;
+extern const unsigned char kMessagesEnJson[];
+extern const std::size_t kMessagesEnJsonSize;
 
 namespace tessane::cli {
 
 namespace {
 
-std::map<int, std::string> LoadTable() {
-    std::map<int, std::string> table;
-    const nlohmann::json document =
-        nlohmann::json::parse(kMessagesJson, kMessagesJson + kMessagesJsonSize, nullptr, false);
+using Table = std::map<int, std::string>;
+
+Table LoadTable(const unsigned char* json, std::size_t size) {
+    Table table;
+    const nlohmann::json document = nlohmann::json::parse(json, json + size, nullptr, false);
     if (!document.is_object() || !document.contains("messages") || !document["messages"].is_object())
         return table;
     for (const auto& [key, value] : document["messages"].items()) {
@@ -30,12 +35,36 @@ std::map<int, std::string> LoadTable() {
     return table;
 }
 
-} // namespace
+const Table& JapaneseTable() {
+    static const Table table = LoadTable(kMessagesJson, kMessagesJsonSize);
+    return table;
+}
 
-std::string MessageText(int id) {
-    static const std::map<int, std::string> table = LoadTable();
+const Table& EnglishTable() {
+    static const Table table = LoadTable(kMessagesEnJson, kMessagesEnJsonSize);
+    return table;
+}
+
+std::string Lookup(const Table& table, int id) {
     auto found = table.find(id);
     return found != table.end() ? found->second : std::string();
+}
+
+} // namespace
+
+std::string MessageText(int id, bool english) {
+    if (english) {
+        auto found = EnglishTable().find(id);
+        if (found != EnglishTable().end())
+            return found->second;
+    }
+    return Lookup(JapaneseTable(), id);
+}
+
+std::string MessageText(int id) {
+    // The language is decided once: every line of one run speaks the same.
+    static const bool english = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_ENGLISH;
+    return MessageText(id, english);
 }
 
 int MessageForResult(int32_t resultCode) {

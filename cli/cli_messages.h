@@ -1,5 +1,6 @@
-// The message table for the command-line tool: the editor's data file
-// app/resources/messages.json, compiled in and read without Qt.
+// The message table for the command-line tool: the editor's data files
+// app/resources/messages.json and messages.en.json, compiled in and read
+// without Qt.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,11 @@
 
 namespace tessane::cli {
 
-// The UTF-8 text of message id, or an empty text when the table has no such id.
+// The UTF-8 text of message id in the language of the user interface
+// (GetUserDefaultUILanguage), or an empty text when no table has such an id.
 std::string MessageText(int id);
+// The text in English (an id the English table lacks: the Japanese text) or in Japanese.
+std::string MessageText(int id, bool english);
 
 // The message for a failed plug-in or host result code (-1 .. -7): 40 .. 46;
 // 0 for CPI_OK or an unknown code.

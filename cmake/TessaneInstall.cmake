@@ -64,6 +64,9 @@ install(FILES ${packaging_dir}/tessane-cli.bash
     RENAME tessane-cli)
 
 if(TARGET tessane)
+    # The forms' translations, where the program looks for them.
+    get_property(translations GLOBAL PROPERTY TESSANE_TRANSLATIONS)
+    install(FILES ${translations} DESTINATION ${TESSANE_INSTALL_DIR})
     install(FILES app/resources/tessane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     configure_file(${packaging_dir}/${TESSANE_APP_ID}.metainfo.xml.in
         ${packaging_out}/${TESSANE_APP_ID}.metainfo.xml @ONLY)

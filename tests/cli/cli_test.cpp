@@ -2,6 +2,7 @@
 // program directory (its own plug-ins and settings file), with its own
 // temporary directory so that a stray temporary file shows.
 #include <filesystem>
+#include <map>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "cpi.h"
 #include "comment_text.h"
 #include "json_bytes.h"
 #include "message_table.h"
@@ -64,6 +66,11 @@ protected:
         process.setWorkingDirectory(QString::fromStdString(filesDir));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", QString::fromStdString(tempDir));
+        // The tool speaks the locale's language: each test names its own.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            environment.remove(name);
+        for (const auto& [name, value] : locale)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(environment);
         process.start();
         EXPECT_TRUE(process.waitForStarted());
@@ -83,6 +90,7 @@ protected:
         return r.out;
     }
 
+    std::map<std::string, std::string> locale{{"LANG", "C"}};
     ScratchDir root;
     std::string programDir = root / "bin";
     std::string filesDir = root / "files";
@@ -321,6 +329,67 @@ TEST_F(CliTest, EachFailedFileGetsOneErrorLineAndTheOthersAreDone) {
     EXPECT_NE(show.out.find("good.jpg:"), std::string::npos);
     EXPECT_EQ(CountLines(show.err), 1u) << show.err;
 }
+
+// The message-table texts follow the locale, and [Option] Language over it;
+// the gif plug-in's warning follows the same choice. JSON keeps its code.
+struct LanguageCase {
+    const char* name;
+    std::map<std::string, std::string> locale;
+    const char* setting; // [Option] Language; null: none
+    tessane::MessageLanguage expected;
+    const char* gifWarning;
+};
+
+class CliLanguageTest : public CliTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(CliLanguageTest, ErrorLinesSpeakTheChosenLanguage) {
+    const LanguageCase& c = GetParam();
+    locale = c.locale;
+    std::string settings = "[gif.cpi]\n87a=0\n";
+    if (c.setting)
+        settings += std::string("[Option]\nLanguage=") + c.setting + "\n";
+    Settings(settings);
+    WriteFile(File("notes.txt"), "text");
+    WriteFile(File("old.gif"), TinyGif("87a"));
+    auto text = [&](int id) { return tessane::MessageText(id, c.expected).toStdString(); };
+
+    Result r = Run({"set", "missing.jpg", "notes.txt", "old.gif", "--text", "hi"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("missing.jpg: " + text(44)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("notes.txt: " + text(40)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("old.gif: " + text(46)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.gifWarning), std::string::npos) << r.err;
+
+    Result show = Run({"show", "--json", "missing.jpg"});
+    const QJsonObject failure =
+        QJsonDocument::fromJson(QByteArray::fromStdString(show.out))["files"][0].toObject();
+    EXPECT_EQ(failure["code"].toInt(), CPI_ERR_FILEIO);
+    EXPECT_EQ(failure["message"].toString().toStdString(), text(44));
+}
+
+constexpr const char* kGifWarningJa = "GIF87aファイルには、コメントを保存出来ません。";
+constexpr const char* kGifWarningEn = "Comments cannot be saved in GIF87a files.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CliLanguageTest,
+    testing::Values(
+        LanguageCase{"ja_JP", {{"LANG", "ja_JP.UTF-8"}}, nullptr, tessane::MessageLanguage::Japanese, kGifWarningJa},
+        LanguageCase{"C", {{"LANG", "C"}}, nullptr, tessane::MessageLanguage::Japanese, kGifWarningJa},
+        LanguageCase{"unset", {}, nullptr, tessane::MessageLanguage::Japanese, kGifWarningJa},
+        LanguageCase{"en_US", {{"LANG", "en_US.UTF-8"}}, nullptr, tessane::MessageLanguage::English, kGifWarningEn},
+        LanguageCase{"de_DE", {{"LANG", "de_DE.UTF-8"}}, nullptr, tessane::MessageLanguage::English, kGifWarningEn},
+        LanguageCase{"LANGUAGE_en_first",
+                     {{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en:ja"}},
+                     nullptr,
+                     tessane::MessageLanguage::English,
+                     kGifWarningEn},
+        LanguageCase{"setting_ja_over_en_US",
+                     {{"LANG", "en_US.UTF-8"}},
+                     "ja",
+                     tessane::MessageLanguage::Japanese,
+                     kGifWarningJa},
+        LanguageCase{"setting_en_over_C", {{"LANG", "C"}}, "en", tessane::MessageLanguage::English, kGifWarningEn}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, Gif87aRefusalShowsThePluginsWarningAndFails) {
     Settings("[gif.cpi]\n87a=0\n");
