@@ -7,11 +7,11 @@
 #include <QMessageBox>
 
 #include "command_line.h"
+#include "interface_language.h"
 #include "main_window_look.h"
 #include "qt_ui_handler.h"
 #include "tessane_data.h"
 #include "tessane_main.h"
-#include "interface_language.h"
 
 namespace {
 
