@@ -269,12 +269,14 @@ ssize_t ReadAt(int fd, char* buffer, size_t n, off_t offset) {
 // Whether the files hold the same bytes. Files of different lengths are told
 // apart by their lengths alone; anything unreadable counts as different.
 bool SameBytes(const std::string& first, const std::string& second) {
-    UniqueFd a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
-    UniqueFd b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat aStat {};
     struct stat bStat {};
-    if (a.Get() < 0 || b.Get() < 0 || ::fstat(a.Get(), &aStat) != 0 || ::fstat(b.Get(), &bStat) != 0 ||
+    if (::stat(first.c_str(), &aStat) != 0 || ::stat(second.c_str(), &bStat) != 0 ||
         aStat.st_size != bStat.st_size)
+        return false;
+    UniqueFd a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
+    if (a.Get() < 0 || b.Get() < 0)
         return false;
     constexpr size_t kChunk = size_t{1} << 16;
     std::vector<char> left(kChunk);

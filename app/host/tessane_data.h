@@ -18,6 +18,14 @@ struct TPluginList {
     int32_t Flags = 0;       // ConfigurationDlg function 2
 };
 
+// Frees memory of length bytes that mmap gave. The image buffer is mapped
+// directly, in large pages where the system has them, so that filling it
+// costs few page faults.
+struct TMappedMemory {
+    size_t length = 0;
+    void operator()(unsigned char* memory) const;
+};
+
 class CTessane {
 public:
     CTessane() = default;
@@ -78,6 +86,6 @@ public:
     CTessaneDLL Dll;
 
 private:
-    std::unique_ptr<unsigned char[]> imageBuffer_;
+    std::unique_ptr<unsigned char[], TMappedMemory> imageBuffer_;
     size_t imageCapacity_ = 0;
 };

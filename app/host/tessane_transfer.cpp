@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <algorithm>
+#include <cstdint>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -117,6 +120,9 @@ std::string extensionOf(const std::string& fileName) {
     return fileName.substr(pos);
 }
 
+// The size of a large page on the machines we run on (x86-64, arm64 with 4 KiB pages).
+constexpr size_t kLargePage = size_t{2} << 20;
+
 // Unloads the plug-in module when the task ends, on every path.
 class UnloadOnExit {
 public:
@@ -137,15 +143,27 @@ std::unique_ptr<unsigned char[]> CTessane::AllocBuffer(size_t n) {
     return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[n + 1]);
 }
 
+void TMappedMemory::operator()(unsigned char* memory) const {
+    if (memory != nullptr)
+        ::munmap(memory, length);
+}
+
 unsigned char* CTessane::ImageBuffer(size_t n) {
-    if (n >= imageCapacity_) {
-        imageBuffer_.reset(); // the old contents are not needed: no two copies at once
-        imageCapacity_ = 0;
-        imageBuffer_ = AllocBuffer(n);
-        if (imageBuffer_ == nullptr)
-            return nullptr;
-        imageCapacity_ = n + 1;
-    }
+    if (n < imageCapacity_)
+        return imageBuffer_.get();
+    imageBuffer_.reset(); // the old contents are not needed: no two copies at once
+    imageCapacity_ = 0;
+    if (n > SIZE_MAX - kLargePage)
+        return nullptr;
+    // Whole large pages, and at least a few of them: small files share one buffer.
+    const size_t length = std::max((n + kLargePage) / kLargePage * kLargePage, 2 * kLargePage);
+    void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    ::madvise(memory, length, MADV_HUGEPAGE); // a hint: without large pages the buffer works as well
+    imageBuffer_ = std::unique_ptr<unsigned char[], TMappedMemory>(static_cast<unsigned char*>(memory),
+                                                                   TMappedMemory{length});
+    imageCapacity_ = length;
     return imageBuffer_.get();
 }
 
