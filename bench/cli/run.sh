@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Benchmarks of tessane-cli against everyday tools (not run in CI):
-#   1. show over 1,000 small JPEG files, against "exiftool -Comment" and
-#      "jhead" over the same files (target: at least as fast as jhead);
-#   2. set on a 100 MB JPEG, against cp of the same file (target: within 3x).
+# Benchmarks of tessane-cli against everyday tools (not run in CI), each on
+# copies of the same files:
+#   1. show over 1,000 small JPEG files, against "jhead" and "exiftool -Comment"
+#      (target: at most 0.7 x jhead's time);
+#   2. set on 300 small JPEG files, against "jhead -cl" and
+#      "exiftool -overwrite_original -Comment=" (target: no slower than jhead,
+#      although tessane-cli's saves are durable and theirs are not flushed);
+#   3. set on a 100 MB JPEG, against cp followed by sync of the copy
+#      (target: within 2 x).
+# Every set run starts from fresh copies of the files, made and flushed
+# before the run is timed, so no run finds its comment already there and no
+# run flushes what another left dirty.
 # Needs hyperfine, jhead, exiftool, cjpeg, ImageMagick's convert and jq
 # (Debian: hyperfine jhead libimage-exiftool-perl libjpeg-turbo-progs
 # imagemagick jq).
 #
 # Usage: bench/cli/run.sh [BUILD_DIR]
 # BUILD_DIR defaults to build/bench-cli, a release build made here when missing.
+# TESSANE_BENCH_RUNS sets the timed runs of each command (default 10).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build/bench-cli}"
@@ -25,45 +34,69 @@ if [ ! -x "$build/bin/tessane-cli" ]; then
 fi
 cli="$build/bin/tessane-cli"
 
-work="$(mktemp -d)"
+# The work directory lies beside the build, on the disk the user's files
+# would be on, not in a memory file system where flushes cost nothing.
+work="$(mktemp -d "$build/bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR" "$work/small"
+mkdir -p "$TMPDIR" "$work/originals"
 
 # Mean time in seconds of command $2 from hyperfine's JSON export $1.
 mean() { jq -r ".results[] | select(.command == \"$2\") | .mean" "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "== show over 1,000 small JPEG files"
+echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+
 convert -size 160x120 plasma:fractal -quality 85 "$work/base.jpg"
 "$cli" set "$work/base.jpg" --no-backup --text "A comment of a few words, as a camera or a person writes it."
-for i in $(seq -w 1 1000); do cp "$work/base.jpg" "$work/small/img$i.jpg"; done
+for i in $(seq -w 1 1000); do cp "$work/base.jpg" "$work/originals/img$i.jpg"; done
+sync
+
+echo "== show over 1,000 small JPEG files" >&2
 (
-    cd "$work/small"
+    cd "$work/originals"
     hyperfine --warmup 2 --runs "$runs" --export-json "$work/show.json" \
         -n tessane-cli "$cli show *.jpg" \
         -n jhead "jhead *.jpg" \
         -n exiftool "exiftool -Comment *.jpg" >&2
 )
-show="$(mean "$work/show.json" tessane-cli)"
-jhead_time="$(mean "$work/show.json" jhead)"
-exiftool_time="$(mean "$work/show.json" exiftool)"
+show_time="$(mean "$work/show.json" tessane-cli)"
+show_jhead="$(mean "$work/show.json" jhead)"
+show_exiftool="$(mean "$work/show.json" exiftool)"
 
-echo "== set on a 100 MB JPEG"
+echo "== set on 300 small JPEG files" >&2
+mkdir -p "$work/batch"
+fresh_batch="rm -rf $work/batch && mkdir $work/batch && cp $work/originals/img0[0-2]*.jpg $work/batch/ && sync"
+(
+    cd "$work/batch"
+    hyperfine --runs "$runs" --export-json "$work/batch.json" --prepare "$fresh_batch" \
+        -n tessane-cli "$cli set --no-backup --text 'A new comment' $work/batch/*.jpg" \
+        -n tessane-cli-backup "$cli set --backup --text 'A new comment' $work/batch/*.jpg" \
+        -n jhead "jhead -cl 'A new comment' $work/batch/*.jpg" \
+        -n exiftool "exiftool -q -overwrite_original '-Comment=A new comment' $work/batch/*.jpg" >&2
+)
+batch_time="$(mean "$work/batch.json" tessane-cli)"
+batch_backup="$(mean "$work/batch.json" tessane-cli-backup)"
+batch_jhead="$(mean "$work/batch.json" jhead)"
+batch_exiftool="$(mean "$work/batch.json" exiftool)"
+
+echo "== set on a 100 MB JPEG" >&2
 # Noise does not compress: 5760 x 4320 random colour pixels at full quality
 # without subsampling make about 100 MB. cjpeg works row by row, so no
 # image of that size is ever held in memory.
 { printf 'P6\n5760 4320\n255\n'; head -c $((5760 * 4320 * 3)) /dev/urandom; } |
     cjpeg -quality 100 -sample 1x1 >"$work/big.jpg"
 ls -l "$work/big.jpg" >&2
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/set.json" \
-    -n cp "cp $work/big.jpg $work/copy.jpg" \
-    -n set-no-backup "$cli set $work/big.jpg --no-backup --text bench" \
-    -n set-backup "$cli set $work/big.jpg --backup --text bench" >&2
-cp_time="$(mean "$work/set.json" cp)"
-set_time="$(mean "$work/set.json" set-no-backup)"
-set_backup_time="$(mean "$work/set.json" set-backup)"
+fresh_big="cp $work/big.jpg $work/target.jpg && rm -f $work/copy.jpg $work/target.jp_ && sync"
+hyperfine --warmup 1 --runs "$runs" --export-json "$work/big.json" --prepare "$fresh_big" \
+    -n cp-sync "cp $work/big.jpg $work/copy.jpg && sync $work/copy.jpg" \
+    -n set-no-backup "$cli set $work/target.jpg --no-backup --text bench" \
+    -n set-backup "$cli set $work/target.jpg --backup --text bench" >&2
+big_cp="$(mean "$work/big.json" cp-sync)"
+big_set="$(mean "$work/big.json" set-no-backup)"
+big_backup="$(mean "$work/big.json" set-backup)"
 
 echo
-echo "show, 1,000 files: tessane-cli $(ratio "$show" "$jhead_time") x jhead (target <= 1), $(ratio "$show" "$exiftool_time") x exiftool"
-echo "set, 100 MB:       tessane-cli $(ratio "$set_time" "$cp_time") x cp without backup (target <= 3), $(ratio "$set_backup_time" "$cp_time") x cp with backup"
+echo "show, 1,000 files: tessane-cli $(ratio "$show_time" "$show_jhead") x jhead (target <= 0.7), $(ratio "$show_time" "$show_exiftool") x exiftool"
+echo "set, 300 files:    tessane-cli $(ratio "$batch_time" "$batch_jhead") x jhead (target <= 1), $(ratio "$batch_time" "$batch_exiftool") x exiftool; with backups $(ratio "$batch_backup" "$batch_jhead") x jhead"
+echo "set, 100 MB:       tessane-cli $(ratio "$big_set" "$big_cp") x cp + sync (target <= 2), with backup $(ratio "$big_backup" "$big_cp") x"
