@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,8 +14,9 @@
 #include "cli_messages.h"
 #include "cli_settings.h"
 #include "comment_text.h"
+#include "csv_table.h"
 #include "json_bytes.h"
-#include "save_pipeline.h"
+#include "std_output.h"
 
 namespace tessane::cli {
 
@@ -35,24 +39,41 @@ std::string MessageLine(int messageId) {
 
 void ReportFailure(const std::string& file, const std::string& text, const std::string& reason) {
     std::fflush(stdout); // keep the order of what came before
-    std::string line = "tessane-cli: " + file + ": " + text;
-    if (!reason.empty())
-        line += " (" + reason + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", FailureLine(file, text, reason).c_str());
 }
 
-// The host gives only a code; where the cause can be told, say it.
+// The host gives only a code; where the cause can be told, say it. The file
+// is opened without waiting, should it have become a pipe meanwhile.
 std::string OpenFailureReason(const std::string& file, int32_t code, bool byContent) {
     if (code == CPI_ERR_NOPLUGIN)
         return byContent ? "no plug-in recognises the contents"
                          : "no plug-in takes this file name's extension";
     if (code == CPI_ERR_FILEIO) {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (std::string reason = NotAFileReason(file); !reason.empty())
+            return reason;
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             return std::strerror(errno);
         ::close(fd);
     }
     return {};
+}
+
+// Opens file as the current file: refused unopened when it is no ordinary
+// file. On failure text and reason say why.
+int32_t OpenImage(CTessane& host, const std::string& file, bool byContent, std::string& text,
+                  std::string& reason) {
+    if (std::string notAFile = NotAFileReason(file); !notAFile.empty()) {
+        text = MessageLine(MessageForResult(CPI_ERR_FILEIO));
+        reason = std::move(notAFile);
+        return CPI_ERR_FILEIO;
+    }
+    const int32_t code = host.OpenFile(nullptr, file, byContent);
+    if (code != CPI_OK) {
+        text = MessageLine(MessageForResult(code));
+        reason = OpenFailureReason(file, code, byContent);
+    }
+    return code;
 }
 
 json FailureJson(const std::string& file, int32_t code, const std::string& message,
@@ -67,40 +88,37 @@ json FailureJson(const std::string& file, int32_t code, const std::string& messa
     return entry;
 }
 
-// Lines of a plug-in's text, which separates them with CR LF.
-std::vector<std::string> SplitLines(const std::string& text) {
+// Lines of text made visible, separated by "\n".
+std::vector<std::string> VisibleLines(const std::string& bytes) {
+    const std::string text = VisibleText(bytes);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
 }
 
-void PrintShowText(const std::string& file, const std::string& info, const std::string& comment) {
-    std::string out = file + ":\n";
+std::string ShowText(const std::string& file, const std::string& info, const std::string& comment) {
+    std::string out = VisibleLine(file) + ":\n";
     if (!info.empty()) {
-        for (const std::string& line : SplitLines(info))
+        for (const std::string& line : VisibleLines(info))
             out += "  " + line + "\n";
     }
     // The comment's lines line up under its first one.
     const std::string label = "  Comment    : ";
-    const std::string text = CommentAsUtf8(comment).utf8;
-    const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{""} : SplitLines(text);
+    const std::vector<std::string> lines = VisibleLines(comment);
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string prefix = i == 0 ? label : std::string(label.size(), ' ');
         if (lines[i].empty())
             prefix.erase(prefix.find_last_not_of(' ') + 1); // no blanks at the end of a line
         out += prefix + lines[i] + "\n";
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    return out;
 }
 
 json ShowJson(CTessane& host, const std::string& file) {
@@ -109,22 +127,73 @@ json ShowJson(CTessane& host, const std::string& file) {
     entry["ok"] = true;
     PutBytes(entry, "type", host.PluginTypeName(host.PluginIndex));
     PutBytes(entry, "description", host.FileInfo);
-    PutComment(entry, host.Comment);
+    PutComment(entry, host.Comment, host.HasComment);
     return entry;
 }
 
-// Opens file and adds its save to batch; false when it cannot be opened.
-bool AddSave(CTessane& host, SaveBatch& batch, const std::string& file, const std::string& comment,
-             bool byContent, const SaveOptions& options) {
-    int32_t code = host.OpenFile(nullptr, file, byContent);
-    if (code != CPI_OK) {
-        ReportFailure(file, MessageLine(MessageForResult(code)), OpenFailureReason(file, code, byContent));
-        return false;
+std::string ShowCsv(CTessane& host, const std::string& file) {
+    const std::string& comment = host.Comment;
+    return FormatCsvRecord({file, host.PluginTypeName(host.PluginIndex), ShownComment(comment),
+                            IsValidUtf8(comment) ? std::string() : EncodeBase64(comment)});
+}
+
+// How one file of a run ended.
+struct FileResult {
+    enum Kind { Updated, Unchanged, Failed } kind = Updated;
+    std::string text;
+    std::string reason;
+};
+
+// Hands the results of a run to the report in the order of the files, though
+// a batched save ends only when its batch is committed, after later files
+// may have failed to open.
+class OrderedResults {
+public:
+    OrderedResults(const std::vector<CommentJob>& jobs, RunReport& report)
+        : jobs_(jobs), report_(report), results_(jobs.size()) {}
+
+    void Set(size_t index, FileResult result) {
+        results_[index] = std::move(result);
+        for (; next_ < results_.size() && results_[next_]; ++next_) {
+            const std::string& file = jobs_[next_].file;
+            const FileResult& done = *results_[next_];
+            if (done.kind == FileResult::Failed)
+                report_.Failed(file, done.text, done.reason);
+            else if (done.kind == FileResult::Unchanged)
+                report_.Unchanged(file);
+            else
+                report_.Updated(file);
+        }
+    }
+
+private:
+    const std::vector<CommentJob>& jobs_;
+    RunReport& report_;
+    std::vector<std::optional<FileResult>> results_;
+    size_t next_ = 0;
+};
+
+// Opens a job's file and adds its save to batch. No value: the save is in
+// the batch; else how the file ended already.
+std::optional<FileResult> AddSave(CTessane& host, SaveBatch& batch, const CommentJob& job,
+                                  const SetOptions& options) {
+    FileResult result{FileResult::Failed, {}, {}};
+    if (OpenImage(host, job.file, options.byContent, result.text, result.reason) != CPI_OK)
+        return result;
+    std::string comment;
+    const bool encoded = EncodeComment(job, options, host.Comment, comment, result.reason);
+    if (!encoded || (comment == host.Comment && (!comment.empty() || job.fromTable))) {
+        host.CloseFile();
+        if (!encoded)
+            result.text = MessageLine(MsgSaveFailed);
+        else
+            result.kind = FileResult::Unchanged;
+        return result;
     }
     // The new image must carry the whole comment before it replaces anything.
-    batch.Add(host, nullptr, file, comment, options, CommentKeptCheck(host, nullptr, comment));
+    batch.Add(host, nullptr, job.file, comment, options.save, CommentKeptCheck(host, nullptr, comment));
     host.CloseFile();
-    return true;
+    return std::nullopt;
 }
 
 bool ReadAllFromFd(int fd, std::string& bytes, std::string& reason) {
@@ -141,6 +210,13 @@ bool ReadAllFromFd(int fd, std::string& bytes, std::string& reason) {
             return true;
         bytes.append(buffer, static_cast<size_t>(got));
     }
+}
+
+// Whether the editor would write a comment now holding current in Shift-JIS.
+bool KeepsShiftJis(const std::string& current, int encodingChoice) {
+    if (encodingChoice == 1 || encodingChoice == 2)
+        return encodingChoice == 1;
+    return !IsValidUtf8(current);
 }
 
 } // namespace
@@ -164,6 +240,23 @@ PinnedPlugins::~PinnedPlugins() {
         FreeLibrary(module);
 }
 
+std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std::string>& names, bool recursive,
+                                     bool followLinks, bool byContent, std::vector<WalkProblem>& problems) {
+    WalkOptions walk;
+    walk.recursive = recursive;
+    walk.followLinks = followLinks;
+    walk.take = [&host, byContent](const std::string& name) {
+        if (byContent)
+            return true;
+        for (const TPluginList& plugin : host.Plugins) {
+            if (MatchesFilter(name, plugin.Filter))
+                return true;
+        }
+        return false;
+    };
+    return ExpandFiles(names, walk, problems);
+}
+
 int ListPlugins(CTessane& host, bool json) {
     if (json) {
         nlohmann::json list = nlohmann::json::array();
@@ -176,90 +269,139 @@ int ListPlugins(CTessane& host, bool json) {
             entry["flags"] = host.PluginFlags(i);
             list.push_back(std::move(entry));
         }
-        std::string out = DumpJson(nlohmann::json{{"plugins", std::move(list)}});
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        return ExitOk;
+        return WriteStdout(DumpJson(nlohmann::json{{"plugins", std::move(list)}})) ? ExitOk : ExitFailed;
     }
     for (int32_t i = 0; i < host.PluginCount(); ++i) {
         const int32_t flags = host.PluginFlags(i);
-        std::string out = host.Plugins[static_cast<size_t>(i)].Path + ":\n";
-        out += "  Description: " + host.PluginDescription(i) + "\n";
-        out += "  Type       : " + host.PluginTypeName(i) + "\n";
-        out += "  Filter     : " + host.PluginFilter(i) + "\n";
+        std::string out = VisibleLine(host.Plugins[static_cast<size_t>(i)].Path) + ":\n";
+        out += "  Description: " + VisibleLine(host.PluginDescription(i)) + "\n";
+        out += "  Type       : " + VisibleLine(host.PluginTypeName(i)) + "\n";
+        out += "  Filter     : " + VisibleLine(host.PluginFilter(i)) + "\n";
         out += "  Flags      : " + std::to_string(flags);
         if (flags & CPI_FLAG_ABOUT)
             out += " about";
         if (flags & CPI_FLAG_SETTINGS)
             out += " settings";
         out += "\n";
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        if (!WriteStdout(out))
+            return ExitFailed;
     }
     return ExitOk;
 }
 
-int ShowFiles(CTessane& host, const std::vector<std::string>& files, bool byContent, bool json) {
-    int status = ExitOk;
+int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::vector<WalkProblem>& problems,
+              bool byContent, ShowFormat format) {
+    int status = problems.empty() ? ExitOk : ExitFailed;
+    for (const WalkProblem& problem : problems)
+        ReportFailure(problem.path, problem.reason, {});
     nlohmann::json list = nlohmann::json::array();
+    if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
+        return ExitFailed;
     for (const std::string& file : files) {
-        int32_t code = host.OpenFile(nullptr, file, byContent);
+        std::string message;
+        std::string reason;
+        const int32_t code = OpenImage(host, file, byContent, message, reason);
         if (code != CPI_OK) {
-            const std::string message = MessageLine(MessageForResult(code));
-            const std::string reason = OpenFailureReason(file, code, byContent);
             ReportFailure(file, message, reason);
-            if (json)
+            if (format == ShowFormat::Json)
                 list.push_back(FailureJson(file, code, message, reason));
             status = ExitFailed;
             continue;
         }
-        if (json)
+        bool written = true;
+        if (format == ShowFormat::Json)
             list.push_back(ShowJson(host, file));
+        else if (format == ShowFormat::Csv)
+            written = WriteStdout(ShowCsv(host, file));
         else
-            PrintShowText(file, host.FileInfo, host.Comment);
+            written = WriteStdout(ShowText(file, host.FileInfo, host.Comment));
         host.CloseFile();
+        if (!written)
+            return ExitFailed;
     }
-    if (json) {
-        std::string out = DumpJson(nlohmann::json{{"files", std::move(list)}});
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
+    if (format == ShowFormat::Json && !WriteStdout(DumpJson(nlohmann::json{{"files", std::move(list)}})))
+        return ExitFailed;
     return status;
 }
 
 int GetComment(CTessane& host, const std::string& file, bool byContent) {
-    int32_t code = host.OpenFile(nullptr, file, byContent);
-    if (code != CPI_OK) {
-        ReportFailure(file, MessageLine(MessageForResult(code)), OpenFailureReason(file, code, byContent));
+    std::string message;
+    std::string reason;
+    if (OpenImage(host, file, byContent, message, reason) != CPI_OK) {
+        ReportFailure(file, message, reason);
         return ExitFailed;
     }
     const std::string comment = host.Comment;
     host.CloseFile();
-    if (std::fwrite(comment.data(), 1, comment.size(), stdout) != comment.size() ||
-        std::fflush(stdout) != 0) {
-        ReportFailure("standard output", std::strerror(errno), {});
-        return ExitFailed;
-    }
-    return ExitOk;
+    return WriteStdout(comment) ? ExitOk : ExitFailed;
 }
 
-int SetComment(CTessane& host, const std::vector<std::string>& files, const std::string& comment,
-               bool byContent, bool backup) {
-    int status = ExitOk;
-    SaveOptions options;
-    options.makeBackup = backup;
-    // The files' new data goes to disk together; each file's outcome comes
-    // when its batch is committed.
+int SetComments(CTessane& host, const std::vector<CommentJob>& jobs, const std::vector<WalkProblem>& problems,
+                const SetOptions& options) {
+    RunReport report(options.verbosity, jobs.size(), options.save.dryRun);
+    for (const WalkProblem& problem : problems)
+        report.Problem(problem.path, problem.reason);
+    OrderedResults results(jobs, report);
+    // The files' new data goes to disk together; a batched file's outcome
+    // comes, in the order added, when its batch is committed.
+    std::deque<size_t> batched;
     FileSteps steps;
-    SaveBatch batch(steps, [&status](const std::string& file, const SaveOutcome& outcome) {
-        if (outcome.code != CPI_OK) {
-            ReportFailure(file, MessageLine(outcome.messageId), outcome.reason);
-            status = ExitFailed;
-        }
+    SaveBatch batch(steps, [&](const std::string&, const SaveOutcome& outcome) {
+        const size_t index = batched.front();
+        batched.pop_front();
+        if (outcome.code != CPI_OK)
+            results.Set(index, {FileResult::Failed, MessageLine(outcome.messageId), outcome.reason});
+        else
+            results.Set(index, {outcome.changed ? FileResult::Updated : FileResult::Unchanged, {}, {}});
     });
-    for (const std::string& file : files) {
-        if (!AddSave(host, batch, file, comment, byContent, options))
-            status = ExitFailed;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        report.Starting(jobs[i].file);
+        batched.push_back(i);
+        if (std::optional<FileResult> ended = AddSave(host, batch, jobs[i], options)) {
+            batched.pop_back();
+            results.Set(i, std::move(*ended));
+        }
     }
     batch.Commit();
-    return status;
+    report.Finish();
+    return report.FailedCount() == 0 ? ExitOk : ExitFailed;
+}
+
+bool EncodeComment(const CommentJob& job, const SetOptions& options, const std::string& current,
+                   std::string& bytes, std::string& reason) {
+    if (job.exactBytes || options.encoding == TextEncodingMode::AsGiven) {
+        bytes = job.comment;
+        return true;
+    }
+    if (!IsValidUtf8(job.comment)) {
+        reason = "the text given is not UTF-8";
+        return false;
+    }
+    const bool shiftJis = options.encoding == TextEncodingMode::ShiftJis ||
+                          (options.encoding == TextEncodingMode::Keep && KeepsShiftJis(current, options.encodingChoice));
+    if (!shiftJis) {
+        bytes = job.comment;
+        return true;
+    }
+    std::string unencodable;
+    if (!Utf8ToShiftJis(job.comment, bytes, unencodable)) {
+        reason = "Shift-JIS cannot encode \"" + unencodable + "\" of the text given";
+        return false;
+    }
+    return true;
+}
+
+std::string NotAFileReason(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return "a folder, not a file (-r walks folders)";
+    if (S_ISFIFO(info.st_mode))
+        return "a pipe, not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device, not a file";
+    return "not an ordinary file";
 }
 
 bool ReadAllBytes(const std::string& path, std::string& bytes, std::string& reason) {

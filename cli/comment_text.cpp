@@ -1,6 +1,7 @@
 #include "comment_text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <iconv.h>
 
 namespace tessane::cli {
@@ -33,6 +34,22 @@ bool ShiftJisToUtf8(const std::string& bytes, std::string& out) {
     if (ok)
         out = std::move(result);
     return ok;
+}
+
+
+std::string HexEscape(const char* format, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The length of the UTF-8 sequence at bytes[i], or 0 when none starts there.
+size_t Utf8SequenceLength(const std::string& bytes, size_t i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || length > bytes.size() - i)
+        return 0;
+    return IsValidUtf8(bytes.substr(i, length)) ? length : 0;
 }
 
 } // namespace
@@ -79,6 +96,84 @@ CommentText CommentAsUtf8(const std::string& bytes) {
     if (ShiftJisToUtf8(bytes, text))
         return {text, "Shift_JIS"};
     return {bytes, ""};
+}
+
+std::string VisibleLine(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const size_t length = Utf8SequenceLength(utf8, i);
+        if (length == 0) {
+            out += HexEscape("\\x%02x", c); // not UTF-8: the byte's value
+            ++i;
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            out += HexEscape("\\x%02x", c);
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            out += HexEscape("\\u%04x", static_cast<unsigned char>(utf8[i + 1])); // C1: U+0080 .. U+009F
+            i += 2;
+        } else {
+            out.append(utf8, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string VisibleText(const std::string& bytes) {
+    const std::string text = CommentAsUtf8(bytes).utf8;
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t lineEnd = end;
+        if (end < text.size() && lineEnd > start && text[lineEnd - 1] == '\r')
+            --lineEnd; // CR LF is one line break
+        out += VisibleLine(text.substr(start, lineEnd - start));
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+bool Utf8ToShiftJis(const std::string& utf8, std::string& out, std::string& unencodable) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        unencodable = "(no Shift-JIS converter)";
+        return false;
+    }
+    std::string result;
+    bool ok = true;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t length = Utf8SequenceLength(utf8, i);
+        if (length == 0) {
+            unencodable = HexEscape("\\x%02x", static_cast<unsigned char>(utf8[i]));
+            ok = false;
+            break;
+        }
+        // One character at a time, so that the one that fails can be named.
+        std::string character = utf8.substr(i, length);
+        char* in = character.data();
+        size_t inLeft = character.size();
+        char buffer[8];
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+            unencodable = character;
+            ok = false;
+            break;
+        }
+        result.append(buffer, static_cast<size_t>(outPtr - buffer));
+        i += length;
+    }
+    iconv_close(cd);
+    if (ok)
+        out = std::move(result);
+    return ok;
 }
 
 } // namespace tessane::cli

@@ -18,4 +18,19 @@ CommentText CommentAsUtf8(const std::string& bytes);
 
 bool IsValidUtf8(const std::string& bytes);
 
+// One line of text made safe for a terminal: every control character (C0
+// other than tab, a carriage return, DEL, and the C1 range, ESC above all)
+// is shown as "\x1b" or "\u009b" instead of being sent, so that no text
+// from a file can move the cursor, retitle or clear the terminal. Bytes that
+// are not UTF-8 are shown as "\xNN" too.
+std::string VisibleLine(const std::string& utf8);
+
+// Bytes as show prints them: decoded like CommentAsUtf8, then each line made
+// visible; lines stay separated by "\n" (a CR LF pair is one line break).
+std::string VisibleText(const std::string& bytes);
+
+// UTF-8 text in Windows code page 932. False, with the first character that
+// has no Shift-JIS form in unencodable, when some character cannot be written.
+bool Utf8ToShiftJis(const std::string& utf8, std::string& out, std::string& unencodable);
+
 } // namespace tessane::cli

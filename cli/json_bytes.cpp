@@ -1,13 +1,19 @@
 #include "json_bytes.h"
 
+#include <cstring>
+
 #include "comment_text.h"
 
 namespace tessane::cli {
 
 namespace {
 
-std::string Base64(const std::string& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+} // namespace
+
+std::string EncodeBase64(const std::string& bytes) {
+    const char* alphabet = kBase64Alphabet;
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -26,20 +32,55 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-} // namespace
+bool DecodeBase64(const std::string& text, std::string& bytes) {
+    std::string out;
+    unsigned buffer = 0;
+    int bits = 0;
+    size_t padding = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const char* found = c != '\0' ? std::strchr(kBase64Alphabet, c) : nullptr;
+        if (found == nullptr || padding != 0)
+            return false; // not base64, or data after the padding
+        buffer = (buffer << 6 | static_cast<unsigned>(found - kBase64Alphabet)) & 0xFFFFFF;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    if (padding > 2 || bits >= 6)
+        return false;
+    bytes = std::move(out);
+    return true;
+}
 
 void PutBytes(nlohmann::json& object, const std::string& key, const std::string& bytes) {
     object[key] = bytes;
     if (!IsValidUtf8(bytes))
-        object[key + "Base64"] = Base64(bytes);
+        object[key + "Base64"] = EncodeBase64(bytes);
 }
 
-void PutComment(nlohmann::json& object, const std::string& bytes) {
+void PutComment(nlohmann::json& object, const std::string& bytes, bool hasComment) {
     const CommentText text = CommentAsUtf8(bytes);
-    object["comment"] = text.utf8;
+    object["comment"] = hasComment ? nlohmann::json(ShownComment(bytes)) : nlohmann::json(nullptr);
+    object["hasComment"] = hasComment;
     object["commentEncoding"] = text.encoding.empty() ? "unknown" : text.encoding;
-    if (text.encoding != "UTF-8")
-        object["commentBase64"] = Base64(bytes);
+    object["commentBase64"] = EncodeBase64(bytes);
+}
+
+std::string ShownComment(const std::string& bytes) {
+    const std::string text = CommentAsUtf8(bytes).utf8;
+    if (IsValidUtf8(text))
+        return text;
+    const std::string dumped =
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(dumped).get<std::string>();
 }
 
 std::string DumpJson(const nlohmann::json& value) {

@@ -1,6 +1,7 @@
 // tessane-cli: reads and writes the comments of image files through the same
 // host and comment plug-ins as the editor.
 #include <cstdio>
+#include <iostream>
 #include <malloc.h>
 #include <string>
 #include <utility>
@@ -10,6 +11,9 @@
 
 #include "cli_commands.h"
 #include "cli_settings.h"
+#include "comment_table.h"
+#include "comment_text.h"
+#include "std_output.h"
 #include "terminal_ui.h"
 
 namespace {
@@ -19,11 +23,30 @@ using namespace tessane::cli;
 struct Arguments {
     std::vector<std::string> files;
     bool json = false;
+    bool csv = false;
     bool byContent = false;
+    bool recursive = false;
+    bool followLinks = false;
     bool backup = true;
+    bool keepBackup = false;
+    bool keepTime = false;
+    bool dryRun = false;
+    bool quiet = false;
+    bool verbose = false;
+    std::string encoding;
     std::string text;
     std::string textFile;
     bool fromStdin = false;
+    std::string fromJson;
+    std::string fromCsv;
+};
+
+// The options of one command that the settings file gives defaults for.
+struct DefaultedOptions {
+    CLI::App* command = nullptr;
+    CLI::Option* byContent = nullptr;
+    CLI::Option* backup = nullptr;
+    CLI::Option* keepTime = nullptr;
 };
 
 CLI::Option* AddByContent(CLI::App& command, Arguments& args) {
@@ -31,31 +54,72 @@ CLI::Option* AddByContent(CLI::App& command, Arguments& args) {
                             "Choose the plug-in by probing the contents (--by-extension: by the file name)");
 }
 
-CLI::Option* AddBackup(CLI::App& command, Arguments& args) {
-    return command.add_flag("--backup,!--no-backup", args.backup,
-                            "Copy the old file to its backup name (last character replaced by _) first");
+void AddWalk(CLI::App& command, Arguments& args) {
+    command.add_flag("-r,--recursive", args.recursive,
+                     "Walk the folders given: every file some plug-in's filter matches (with --by-content: "
+                     "every file), in sorted order");
+    command.add_flag("--follow-links", args.followLinks,
+                     "With -r, also walk symbolic links to folders (each folder once)");
 }
 
-void AddTextSource(CLI::App& command, Arguments& args) {
-    auto* text = command.add_option("--text", args.text, "The new comment")->type_name("TEXT");
-    auto* file =
-        command.add_option("--text-file", args.textFile, "Take the new comment from this file's bytes")
-            ->type_name("PATH");
-    auto* input = command.add_flag("--stdin", args.fromStdin, "Take the new comment from standard input");
-    text->excludes(file)->excludes(input);
-    file->excludes(input);
+// The options set and clear share.
+DefaultedOptions AddSaveOptions(CLI::App& command, Arguments& args) {
+    DefaultedOptions options{&command};
+    options.byContent = AddByContent(command, args);
+    AddWalk(command, args);
+    options.backup = command.add_flag("--backup,!--no-backup", args.backup,
+                                      "Keep the old file under its backup name (last character replaced by _)");
+    command.add_flag("--keep-backup", args.keepBackup,
+                     "Leave an existing backup as it is, so that it keeps the oldest version");
+    options.keepTime = command.add_flag("-P,--preserve-mtime,!--no-preserve-mtime", args.keepTime,
+                                        "The saved file keeps its old modification time");
+    command.add_flag("-n,--dry-run", args.dryRun,
+                     "Make and check each new file, tell what would change, replace nothing");
+    auto* quiet = command.add_flag("-q,--quiet", args.quiet, "Print nothing but errors");
+    auto* verbose = command.add_flag("-v,--verbose", args.verbose, "Print a line for every file");
+    quiet->excludes(verbose);
+    return options;
 }
 
-// The comment for set, from the one source given. Returns an exit status
-// when it cannot be had.
+void AddCommentSources(CLI::App& set, Arguments& args) {
+    std::vector<CLI::Option*> sources{
+        set.add_option("--text", args.text, "The new comment")->type_name("TEXT"),
+        set.add_option("--text-file", args.textFile, "Take the new comment from this file's bytes")
+            ->type_name("PATH"),
+        set.add_flag("--stdin", args.fromStdin, "Take the new comment from standard input"),
+        set.add_option("--from-json", args.fromJson,
+                       "Take each file and its comment from a table in the form of show --json")
+            ->type_name("PATH"),
+        set.add_option("--from-csv", args.fromCsv,
+                       "Take each file and its comment from a table in the form of show --csv")
+            ->type_name("PATH"),
+    };
+    for (size_t i = 0; i < sources.size(); ++i) {
+        for (size_t j = i + 1; j < sources.size(); ++j)
+            sources[i]->excludes(sources[j]);
+    }
+    set.add_option("--encoding", args.encoding,
+                   "Write the text (taken as UTF-8) in utf-8, shift-jis, or keep (the encoding of the "
+                   "file's comment, as the editor decides it); default: the bytes as given")
+        ->check(CLI::IsMember({"utf-8", "shift-jis", "keep"}))
+        ->type_name("ENCODING");
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "tessane-cli: %s\n", text.c_str());
+    return ExitUsage;
+}
+
+// The comment for set from --text, --text-file or --stdin. Returns an exit
+// status when it cannot be had.
 int ReadNewComment(const Arguments& args, const CLI::App& set, std::string& comment) {
     std::string reason;
     if (set.count("--text") > 0) {
         comment = args.text;
     } else if (set.count("--text-file") > 0) {
         if (!ReadAllBytes(args.textFile, comment, reason)) {
-            std::fprintf(stderr, "tessane-cli: %s: cannot read the text file (%s)\n", args.textFile.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "tessane-cli: %s: cannot read the text file (%s)\n",
+                         VisibleLine(args.textFile).c_str(), reason.c_str());
             return ExitFailed;
         }
     } else if (args.fromStdin) {
@@ -64,17 +128,55 @@ int ReadNewComment(const Arguments& args, const CLI::App& set, std::string& comm
             return ExitFailed;
         }
     } else {
-        std::fprintf(stderr, "tessane-cli: set needs one of --text, --text-file or --stdin\n");
-        return ExitUsage;
+        return UsageError("set needs one of --text, --text-file, --stdin, --from-json or --from-csv");
     }
     // Comments cross the plug-in interface as zero-terminated text: a zero
     // byte would silently cut the comment short.
-    if (comment.find('\0') != std::string::npos) {
-        std::fprintf(stderr,
-                     "tessane-cli: the new comment holds a zero byte, which a comment cannot carry\n");
-        return ExitUsage;
+    if (comment.find('\0') != std::string::npos)
+        return UsageError("the new comment holds a zero byte, which a comment cannot carry");
+    if (!args.encoding.empty() && !IsValidUtf8(comment))
+        return UsageError("--encoding takes the text given as UTF-8, and it is not");
+    return ExitOk;
+}
+
+// The jobs of a table given with --from-json or --from-csv.
+int ReadTable(const Arguments& args, std::vector<CommentJob>& jobs) {
+    const bool json = !args.fromJson.empty();
+    const std::string& path = json ? args.fromJson : args.fromCsv;
+    std::string text;
+    std::string reason;
+    if (!ReadAllBytes(path, text, reason)) {
+        std::fprintf(stderr, "tessane-cli: %s: cannot read the table (%s)\n", VisibleLine(path).c_str(),
+                     reason.c_str());
+        return ExitFailed;
+    }
+    if (!(json ? ReadJsonTable(text, jobs, reason) : ReadCsvTable(text, jobs, reason)))
+        return UsageError(VisibleLine(path) + ": " + VisibleLine(reason));
+    for (const CommentJob& job : jobs) {
+        if (job.comment.find('\0') != std::string::npos)
+            return UsageError(VisibleLine(path) + ": the comment for " + VisibleLine(job.file) +
+                              " holds a zero byte, which a comment cannot carry");
     }
     return ExitOk;
+}
+
+TextEncodingMode EncodingMode(const std::string& name) {
+    if (name == "utf-8")
+        return TextEncodingMode::Utf8;
+    if (name == "shift-jis")
+        return TextEncodingMode::ShiftJis;
+    if (name == "keep")
+        return TextEncodingMode::Keep;
+    return TextEncodingMode::AsGiven;
+}
+
+// Every byte of help and version text must reach standard output too.
+int FinishParseExit(CLI::App& app, const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    std::cout.flush();
+    if (!FinishStdout() || !std::cout)
+        return ExitFailed;
+    return code == 0 ? ExitOk : ExitUsage;
 }
 
 // Every open and every save reads a whole image into a fresh buffer, and a
@@ -90,14 +192,17 @@ void KeepLargeBuffersForReuse() {
 
 int main(int argc, char** argv) {
     KeepLargeBuffersForReuse();
-    CLI::App app{"Reads and writes the comments of GIF and JPEG files (and any format a comment plug-in "
+    CLI::App app{"Reads and writes the comments of image files (GIF, JPEG and any format a comment plug-in "
                  "beside this program knows).",
                  "tessane-cli"};
     app.set_version_flag("--version", "tessane-cli " TESSANE_VERSION);
     app.require_subcommand(1);
-    app.footer("Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage error.\n"
-               "Defaults for --backup and --by-content come from section Option of tessane.ini "
-               "beside the program.");
+    app.footer("Exit status: 0 when every file succeeded, 1 when any failed (or standard output could not be "
+               "written), 2 for a usage error.\n"
+               "Defaults for --backup, --by-content, --preserve-mtime and --encoding keep come from section "
+               "Option of tessane.ini beside the program (Backup, NotExt, KeepTime, Encoding).\n"
+               "set and clear leave a file whose comment already is the one given untouched, and end a run "
+               "over several files with a summary on standard error.");
 
     Arguments args;
 
@@ -105,47 +210,62 @@ int main(int argc, char** argv) {
     plugins->add_flag("--json", args.json, "Print JSON");
 
     auto* show = app.add_subcommand("show", "Print each file's description and comment");
-    show->add_option("FILE", args.files, "Image files")->required()->type_name("");
-    show->add_flag("--json", args.json, "Print JSON (bytes that are not UTF-8 also as base64)");
+    show->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
+    auto* showJson = show->add_flag("--json", args.json,
+                                    "Print JSON: comment (null when there is none), hasComment, "
+                                    "commentEncoding, and the exact bytes in commentBase64");
+    show->add_flag("--csv", args.csv,
+                   "Print a CSV table (RFC 4180): file, type, comment, and commentBase64 for a comment "
+                   "that is not UTF-8")
+        ->excludes(showJson);
     auto* showByContent = AddByContent(*show, args);
+    AddWalk(*show, args);
 
     auto* get = app.add_subcommand("get", "Write the file's comment, byte for byte, to standard output");
     get->add_option("FILE", args.files, "Image file")->required()->expected(1)->type_name("");
     auto* getByContent = AddByContent(*get, args);
 
     auto* set = app.add_subcommand("set", "Replace the comment of each file");
-    set->add_option("FILE", args.files, "Image files")->required()->type_name("");
-    AddTextSource(*set, args);
-    auto* setByContent = AddByContent(*set, args);
-    auto* setBackup = AddBackup(*set, args);
+    set->add_option("FILE", args.files, "Image files (folders with -r)")->type_name("");
+    AddCommentSources(*set, args);
+    const DefaultedOptions setOptions = AddSaveOptions(*set, args);
 
     auto* clear = app.add_subcommand("clear", "Remove the comment of each file");
-    clear->add_option("FILE", args.files, "Image files")->required()->type_name("");
-    auto* clearByContent = AddByContent(*clear, args);
-    auto* clearBackup = AddBackup(*clear, args);
+    clear->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
+    const DefaultedOptions clearOptions = AddSaveOptions(*clear, args);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? ExitOk : ExitUsage;
+        return FinishParseExit(app, e);
     }
 
     // Flags not given fall back to the settings file.
     const SaveDefaults defaults = ReadSaveDefaults();
     for (auto [command, option] : {std::pair{show, showByContent}, std::pair{get, getByContent},
-                                   std::pair{set, setByContent}, std::pair{clear, clearByContent}}) {
+                                   std::pair{set, setOptions.byContent}, std::pair{clear, clearOptions.byContent}}) {
         if (command->parsed() && option->count() == 0)
             args.byContent = defaults.byContent;
     }
-    for (auto [command, option] : {std::pair{set, setBackup}, std::pair{clear, clearBackup}}) {
-        if (command->parsed() && option->count() == 0)
+    for (const DefaultedOptions& options : {setOptions, clearOptions}) {
+        if (!options.command->parsed())
+            continue;
+        if (options.backup->count() == 0)
             args.backup = defaults.backup;
+        if (options.keepTime->count() == 0)
+            args.keepTime = defaults.keepTime;
     }
 
+    const bool fromTable = !args.fromJson.empty() || !args.fromCsv.empty();
+    std::vector<CommentJob> jobs;
     std::string comment;
     if (set->parsed()) {
-        if (int status = ReadNewComment(args, *set, comment); status != ExitOk)
+        if (fromTable && !args.files.empty())
+            return UsageError("a table names its own files: give no FILE with --from-json or --from-csv");
+        if (!fromTable && args.files.empty())
+            return UsageError("set needs at least one FILE");
+        const int status = fromTable ? ReadTable(args, jobs) : ReadNewComment(args, *set, comment);
+        if (status != ExitOk)
             return status;
     }
 
@@ -155,11 +275,34 @@ int main(int argc, char** argv) {
         return ExitFailed;
     PinnedPlugins pinned(host);
 
-    if (plugins->parsed())
-        return ListPlugins(host, args.json);
-    if (show->parsed())
-        return ShowFiles(host, args.files, args.byContent, args.json);
-    if (get->parsed())
-        return GetComment(host, args.files.front(), args.byContent);
-    return SetComment(host, args.files, comment, args.byContent, args.backup);
+    int status = ExitOk;
+    std::vector<WalkProblem> problems;
+    if (!get->parsed() && !plugins->parsed())
+        args.files = SelectFiles(host, args.files, args.recursive, args.followLinks, args.byContent, problems);
+    if (plugins->parsed()) {
+        status = ListPlugins(host, args.json);
+    } else if (show->parsed()) {
+        status = ShowFiles(host, args.files, problems, args.byContent,
+                           args.json ? ShowFormat::Json : args.csv ? ShowFormat::Csv : ShowFormat::Text);
+    } else if (get->parsed()) {
+        status = GetComment(host, args.files.front(), args.byContent);
+    } else {
+        if (!fromTable) {
+            for (const std::string& file : args.files)
+                jobs.push_back({file, comment, false});
+        }
+        SetOptions options;
+        options.save.makeBackup = args.backup;
+        options.save.keepBackup = args.keepBackup;
+        options.save.keepTime = args.keepTime;
+        options.save.dryRun = args.dryRun;
+        options.encoding = EncodingMode(args.encoding);
+        options.encodingChoice = defaults.encodingChoice;
+        options.byContent = args.byContent;
+        options.verbosity = args.quiet ? Verbosity::Quiet : args.verbose ? Verbosity::Verbose : Verbosity::Normal;
+        status = SetComments(host, jobs, problems, options);
+    }
+    if (!FinishStdout())
+        return ExitFailed;
+    return status;
 }

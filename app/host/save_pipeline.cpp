@@ -761,12 +761,14 @@ NewImageCheck CommentKeptCheck(CTessane& host, HWND owner, const std::string& co
         const int32_t pluginIndex = host.PluginIndex;
         const std::string oldComment = host.Comment;
         const std::string fileInfo = host.FileInfo;
+        const bool hasComment = host.HasComment;
         const int32_t code = host.ReadComment(owner, newImageName, pluginIndex);
         const std::string stored = host.Comment;
         host.FileName = fileName;
         host.PluginIndex = pluginIndex;
         host.Comment = oldComment;
         host.FileInfo = fileInfo;
+        host.HasComment = hasComment;
 
         SaveOutcome outcome;
         if (code != CPI_OK) {

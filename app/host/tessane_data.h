@@ -80,6 +80,7 @@ public:
     std::string FileName;
     int32_t PluginIndex = -1;
     std::string Comment;
+    bool HasComment = false; // false: the file holds no comment (Comment is then empty)
     std::string FileInfo;
 
     std::vector<TPluginList> Plugins;

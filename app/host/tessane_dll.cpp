@@ -101,7 +101,7 @@ bool CTessaneDLL::CallIsSupported(const unsigned char* image, int32_t size) {
 }
 
 int32_t CTessaneDLL::CallGetComment(HWND owner, const unsigned char* image, int32_t size, std::string& comment,
-                                    std::string& info) {
+                                    std::string& info, bool* commentPresent) {
     HLOCAL commentBlock = nullptr;
     HLOCAL infoBlock = nullptr;
     int32_t result = GetCommentProc(owner, image, size, &commentBlock, &infoBlock);
@@ -122,6 +122,8 @@ int32_t CTessaneDLL::CallGetComment(HWND owner, const unsigned char* image, int3
         return CPI_ERR_MEMORY;
     if (commentBlock != nullptr)
         comment.swap(commentText);
+    if (commentPresent != nullptr)
+        *commentPresent = commentBlock != nullptr;
     if (infoBlock != nullptr)
         info.swap(infoText);
     return CPI_OK;

@@ -32,8 +32,10 @@ public:
     std::string CallGetPluginInfo(uint32_t index);
     bool CallIsSupported(const unsigned char* image, int32_t size);
     // Fills comment and info only on success; a null block leaves its string.
+    // commentPresent, when given, says on success whether the plug-in gave a
+    // comment block at all (an empty comment that is there) or none.
     int32_t CallGetComment(HWND owner, const unsigned char* image, int32_t size, std::string& comment,
-                           std::string& info);
+                           std::string& info, bool* commentPresent = nullptr);
     int32_t CallWriteComment(HWND owner, const std::string& fileName, unsigned char* image, int32_t size,
                              const std::string& comment);
     int32_t CallConfigurationDlg(HWND owner, int32_t function);

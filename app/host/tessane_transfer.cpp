@@ -230,7 +230,8 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
 
     std::string comment;
     std::string info;
-    int32_t result = Dll.CallGetComment(owner, image.data, image.size, comment, info);
+    bool present = false;
+    int32_t result = Dll.CallGetComment(owner, image.data, image.size, comment, info, &present);
     if (result != CPI_OK)
         return result; // the current file stays as it was
 
@@ -240,6 +241,7 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
     Comment.swap(comment);
     FileInfo.swap(info);
     PluginIndex = index;
+    HasComment = present;
     return CPI_OK;
 }
 
@@ -278,4 +280,5 @@ void CTessane::CloseFile() {
     Comment.clear();
     FileInfo.clear();
     PluginIndex = -1;
+    HasComment = false;
 }

@@ -110,7 +110,9 @@ TEST(BinderCalls, GetCommentTakesAndFreesBothBlocks) {
     ASSERT_TRUE(dll.BindGetComment());
     const std::string image = "AAA:a comment";
     std::string comment, info;
-    ASSERT_EQ(dll.CallGetComment(nullptr, bytes(image), sizeOf(image), comment, info), CPI_OK);
+    bool present = false;
+    ASSERT_EQ(dll.CallGetComment(nullptr, bytes(image), sizeOf(image), comment, info, &present), CPI_OK);
+    EXPECT_TRUE(present);
     EXPECT_EQ(comment, "a comment");
     EXPECT_EQ(info, "Fixture image\r\n13 bytes");
     BlockHandles blocks = LastBlocks(log);
@@ -132,7 +134,9 @@ TEST(BinderCalls, GetCommentLeavesTheStringsOnFailureOrNullBlock) {
     EXPECT_EQ(info, "old info");
 
     const std::string noComment = "AAA:"; // the fixture leaves the comment handle null
-    EXPECT_EQ(dll.CallGetComment(nullptr, bytes(noComment), sizeOf(noComment), comment, info), CPI_OK);
+    bool present = true;
+    EXPECT_EQ(dll.CallGetComment(nullptr, bytes(noComment), sizeOf(noComment), comment, info, &present), CPI_OK);
+    EXPECT_FALSE(present) << "no block is no comment, not an empty one";
     EXPECT_EQ(comment, "old comment");
     EXPECT_EQ(info, "Fixture image\r\n4 bytes");
 }
