@@ -59,6 +59,7 @@ struct CommentJob {
     std::string file;
     std::string comment;
     bool exactBytes = false; // bytes taken from a table's base64: never re-encoded
+    bool fromTable = false;  // a table row: a file already showing this comment, even none, is left alone
 };
 
 struct SetOptions {
@@ -70,8 +71,10 @@ struct SetOptions {
 };
 
 // Writes each job's comment into its file through the save pipeline (clear:
-// an empty comment). A file whose comment already is the one given is left
-// alone. problems: what a folder walk could not read, reported first.
+// an empty comment). A file that already shows the (non-empty) comment given
+// is left alone, as is any file a table row does not change; an empty
+// comment from the command line always goes through the save, which removes
+// a comment the file holds but does not show. problems: what a folder walk could not read, reported first.
 int SetComments(CTessane& host, const std::vector<CommentJob>& jobs, const std::vector<WalkProblem>& problems,
                 const SetOptions& options);
 

@@ -101,6 +101,7 @@ bool ReadJsonTable(const std::string& text, std::vector<CommentJob>& jobs, std::
         if (entry.is_object() && entry.value("ok", true) == false)
             continue;
         CommentJob job;
+        job.fromTable = true;
         if (!JsonRow(entry, i, job, reason))
             return false;
         jobs.push_back(std::move(job));
@@ -139,6 +140,7 @@ bool ReadCsvTable(const std::string& text, std::vector<CommentJob>& jobs, std::s
             return false;
         }
         CommentJob job;
+        job.fromTable = true;
         job.file = record[*fileColumn];
         if (job.file.empty()) {
             reason = where + " names no file";

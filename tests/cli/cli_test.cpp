@@ -1,6 +1,5 @@
-// tessane-cli as a user runs it: a child process in a private copy of the
-// program directory (its own plug-ins and settings file), with its own
-// temporary directory so that a stray temporary file shows.
+// tessane-cli as a user runs it: commands, round trips through the real
+// plug-ins, failures and settings.
 #include <filesystem>
 #include <map>
 
@@ -8,10 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStringList>
 #include <gtest/gtest.h>
 
+#include "cli_fixture.h"
 #include "cpi.h"
 #include "comment_text.h"
 #include "json_bytes.h"
@@ -23,79 +21,6 @@ namespace {
 
 using namespace clitest;
 namespace fs = std::filesystem;
-
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Message(int id) {
-    return tessane::MessageText(id).toStdString();
-}
-
-size_t CountLines(const std::string& text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-class CliTest : public testing::Test {
-protected:
-    void SetUp() override {
-        for (const std::string& dir : {programDir, filesDir, tempDir})
-            fs::create_directory(dir);
-        const std::string bin = BinDir();
-        for (const char* name : {"tessane-cli", "libtessane_platform.so", "gif.cpi", "jpeg.cpi"})
-            LinkOrCopy(bin + "/" + name, programDir + "/" + name);
-        LinkOrCopy(std::string(TSN_CLI_FIXTURE_DIR) + "/fixture.cpi", programDir + "/fixture.cpi");
-    }
-
-    static void LinkOrCopy(const std::string& from, const std::string& to) {
-        std::error_code error;
-        fs::create_hard_link(from, to, error);
-        if (error)
-            fs::copy_file(from, to);
-    }
-
-    Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
-        QProcess process;
-        process.setProgram(QString::fromStdString(programDir + "/tessane-cli"));
-        QStringList arguments;
-        for (const std::string& arg : args)
-            arguments << QString::fromStdString(arg);
-        process.setArguments(arguments);
-        process.setWorkingDirectory(QString::fromStdString(filesDir));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", QString::fromStdString(tempDir));
-        // The tool speaks the locale's language: each test names its own.
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-            environment.remove(name);
-        for (const auto& [name, value] : locale)
-            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-        process.setProcessEnvironment(environment);
-        process.start();
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input.data(), static_cast<qint64>(input.size()));
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(300000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
-
-    std::string File(const std::string& name) const { return filesDir + "/" + name; }
-    void Settings(const std::string& ini) { WriteFile(programDir + "/tessane.ini", ini); }
-    std::string CommentOf(const std::string& name) {
-        Result r = Run({"get", name});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    }
-
-    std::map<std::string, std::string> locale{{"LANG", "C"}};
-    ScratchDir root;
-    std::string programDir = root / "bin";
-    std::string filesDir = root / "files";
-    std::string tempDir = root / "tmp";
-};
 
 // ---- Usage ----------------------------------------------------------------
 
@@ -254,7 +179,7 @@ TEST_F(CliTest, ShowJsonCarriesACommentThatIsNotUtf8Losslessly) {
     EXPECT_EQ(QByteArray::fromBase64(files[0]["commentBase64"].toString().toLatin1()).toStdString(), comment);
     EXPECT_TRUE(files[0]["description"].toString().startsWith("JPEG(JFIF) Image\r\n"));
     EXPECT_EQ(files[1]["comment"].toString(), "plain");
-    EXPECT_FALSE(files[1].toObject().contains("commentBase64"));
+    EXPECT_EQ(files[1]["commentBase64"].toString(), QByteArray("plain").toBase64());
 }
 
 TEST_F(CliTest, ShowTextListsTheDescriptionAndEveryCommentLine) {
@@ -319,8 +244,9 @@ TEST_F(CliTest, EachFailedFileGetsOneErrorLineAndTheOthersAreDone) {
     WriteFile(File("notes.txt"), "text");
     Result r = Run({"set", "good.jpg", "missing.jpg", "notes.txt", "--text", "hi"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(CountLines(r.err), 2u) << r.err;
+    EXPECT_EQ(CountLines(r.err), 3u) << r.err;
     EXPECT_NE(r.err.find("missing.jpg: " + Message(44)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n1 files updated, 0 unchanged, 2 failed\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("notes.txt: " + Message(40)), std::string::npos) << r.err;
     EXPECT_EQ(CommentOf("good.jpg"), "hi");
 
