@@ -28,6 +28,7 @@ mapfile -t plugins < <(sed -n 's/^ *tessane_add_plugin(\([A-Za-z0-9_]*\).*/\1/p'
 expected=(
     usr/bin/tessane usr/bin/tessane-cli
     usr/lib/tessane/tessane usr/lib/tessane/tessane-cli usr/lib/tessane/libtessane_platform.so
+    usr/lib/tessane/tessane_en.qm
     usr/share/man/man1/tessane.1.gz usr/share/man/man1/tessane-cli.1.gz
     usr/share/bash-completion/completions/tessane-cli
     usr/share/applications/tessane.desktop
@@ -62,5 +63,7 @@ for plugin in "${plugins[@]}"; do
 done
 
 echo "-- lintian"
+# CPack calls ldconfig for any library below /usr/lib; for the private library
+# in /usr/lib/tessane/ that call is useless but harmless.
 lintian --fail-on error --suppress-tags maintscript-calls-ldconfig "$deb"
 echo "Package check passed: $deb"
