@@ -61,6 +61,17 @@ for command in "${commands[@]}"; do
     for option in $(short_options <<<"$help"); do
         in_manual "$option" || fail "manual does not describe $command $option"
     done
+    # An option with a fixed set of values ("--encoding ENCODING:{utf-8,keep}")
+    # completes to exactly those values, and the manual names each.
+    while read -r option values; do
+        expected="$(tr ',' '\n' <<<"$values" | sort)"
+        [ "$(offered "$command" "$option" "" | sort)" = "$expected" ] ||
+            fail "completion of $command $option does not offer exactly: $values"
+        for value in $(tr ',' ' ' <<<"$values"); do
+            in_manual "$value" || fail "manual does not describe the value $value of $command $option"
+        done
+    done < <("$cli" "$command" --help | sed -n '/^Options:/,/^$/p' |
+        sed -nE 's/^ +(--[a-z0-9-]+) [A-Z_]+:\{([^}]*)\}.*/\1 \2/p')
 done
 
 if [ -n "$editor" ]; then
