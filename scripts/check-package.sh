@@ -46,7 +46,10 @@ trap 'rm -rf "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
 
 echo "-- desktop entry, metainfo, manuals, completion"
-desktop-file-validate "$tree/usr/share/applications/tessane.desktop"
+desktop="$tree/usr/share/applications/tessane.desktop"
+desktop-file-validate "$desktop"
+exec_program="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
+[ -e "$tree/usr/bin/$exec_program" ] || fail "the menu entry runs $exec_program, which is not in /usr/bin"
 appstreamcli validate --no-net "$tree/usr/share/metainfo/org.tessane.tessane.metainfo.xml"
 appstreamcli validate-tree --no-net "$tree"
 for page in "$tree"/usr/share/man/man1/*.1.gz; do
