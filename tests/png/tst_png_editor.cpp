@@ -81,6 +81,9 @@ void TestPngEditor::save_data() {
     const Bytes title = Text("Title", "t");
     QTest::newRow("new comment") << ToQt(Join({Head(), title, Body()})) << QStringLiteral("first")
                                  << ToQt(Join({Head(), Text("Comment", "first"), title, Body()}));
+    // an empty comment counts as UTF-8, so new Japanese text is UTF-8 too
+    QTest::newRow("Japanese into a file without comment")
+        << ToQt(TinyPng()) << kJapanese << ToQt(Join({Head(), Itxt("Comment", kJapaneseUtf8, false), Body()}));
     QTest::newRow("UTF-8 lines into iTXt")
         << ToQt(Join({Head(), Idat(), Text("Comment", "old"), Iend()})) << kJapanese + QStringLiteral("\nline 2")
         << ToQt(Join({Head(), Idat(), Itxt("Comment", kJapaneseUtf8 + "\r\nline 2", false), Iend()}));
