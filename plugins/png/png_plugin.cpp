@@ -102,8 +102,9 @@ size_t CommentTextLength(const char* text, int32_t textLength) {
 }
 
 bool WriteUint32(CFileWriter& file, uint32_t value) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
     return file.Write(bytes, sizeof bytes);
 }
 
@@ -113,14 +114,15 @@ bool WriteCommentChunk(CFileWriter& file, const std::vector<unsigned char>& head
                        size_t n) {
     uLong crc = crc32_z(0, head.data() + 4, head.size() - 4); // type and the fields before the text
     crc = crc32_z(crc, text, n);
-    return file.Write(head.data(), head.size()) && file.Write(text, n) && WriteUint32(file, static_cast<uint32_t>(crc));
+    return file.Write(head.data(), head.size()) && file.Write(text, n) &&
+           WriteUint32(file, static_cast<uint32_t>(crc));
 }
 
 // Writes image with bytes [pos, pos + removed) replaced by a comment chunk
 // with head and text (nothing when n is 0) to fileName.
 int32_t WriteImageWithComment(const char* fileName, const unsigned char* image, int32_t size, int32_t pos,
-                              int32_t removed, const std::vector<unsigned char>& head, const unsigned char* text,
-                              size_t n) {
+                              int32_t removed, const std::vector<unsigned char>& head,
+                              const unsigned char* text, size_t n) {
     CFileWriter file;
     if (!file.Create(fileName))
         return CPI_ERR_WRITE;
@@ -151,8 +153,8 @@ int32_t WriteNewFile(const char* fileName, const unsigned char* image, int32_t s
         return CPI_ERR_MEMORY;
     if (walk == CPngReader::kNotHandled)
         return CPI_ERR_WRITE;
-    return WriteImageWithComment(fileName, image, size, reader.CommentPos(), reader.CommentBlockLength(), head, bytes,
-                                 n);
+    return WriteImageWithComment(fileName, image, size, reader.CommentPos(), reader.CommentBlockLength(),
+                                 head, bytes, n);
 }
 
 } // namespace

@@ -24,10 +24,14 @@ constexpr int32_t kHeaderData = 16;
 // broken or oversized ones come before a readable one.
 constexpr size_t kInflateBudget = 8 * pngtext::kMaxInflatedText;
 
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Width and height above this are not PNG's; they are reported as 0.
-int32_t Dimension(uint32_t value) { return value > pngtext::kMaxChunkLength ? 0 : static_cast<int32_t>(value); }
+int32_t Dimension(uint32_t value) {
+    return value > pngtext::kMaxChunkLength ? 0 : static_cast<int32_t>(value);
+}
 
 } // namespace
 
@@ -92,7 +96,8 @@ void CPngReader::ReadHeader() {
 bool CPngReader::IsCommentCandidate(const Chunk& chunk) const {
     if (chunk.type != pngtext::kText && chunk.type != pngtext::kZtxt && chunk.type != pngtext::kItxt)
         return false;
-    return pngtext::HasKeyword(image + chunk.Data(), static_cast<size_t>(chunk.length), pngtext::kCommentKeyword) &&
+    return pngtext::HasKeyword(image + chunk.Data(), static_cast<size_t>(chunk.length),
+                               pngtext::kCommentKeyword) &&
            CrcMatches(chunk);
 }
 

@@ -39,9 +39,9 @@ public:
 
 private:
     struct Chunk {
-        int32_t pos;      // where its length field lies
-        int32_t length;   // bytes of data
-        uint32_t type;    // the four type bytes, big-endian
+        int32_t pos;    // where its length field lies
+        int32_t length; // bytes of data
+        uint32_t type;  // the four type bytes, big-endian
         int32_t Data() const { return pos + 8; }
         int32_t End() const { return pos + 12 + length; }
     };

@@ -81,8 +81,8 @@ size_t SequenceLength(const unsigned char* text, size_t n) {
     // The second byte's range rules out overlong forms, surrogates and code
     // points above U+10FFFF.
     unsigned char second = text[1];
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
         return 0;
     return length;
 }

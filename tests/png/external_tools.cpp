@@ -19,7 +19,9 @@ ToolOutput RunTool(const std::string& command) {
     return result;
 }
 
-ToolOutput Pngcheck(const std::string& path) { return RunTool("pngcheck -q '" + path + "'"); }
+ToolOutput Pngcheck(const std::string& path) {
+    return RunTool("pngcheck -q '" + path + "'");
+}
 
 ToolOutput PillowComment(const std::string& path) {
     // The system's interpreter, which has Pillow, whatever python3 a PATH finds first.
@@ -30,6 +32,8 @@ ToolOutput PillowComment(const std::string& path) {
 }
 
 // Twice -q: no warnings (such as on texts after IDAT) among the output.
-ToolOutput ExiftoolComment(const std::string& path) { return RunTool("exiftool -q -q -b -Comment '" + path + "'"); }
+ToolOutput ExiftoolComment(const std::string& path) {
+    return RunTool("exiftool -q -q -b -Comment '" + path + "'");
+}
 
 } // namespace pngtest

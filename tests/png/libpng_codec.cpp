@@ -45,9 +45,9 @@ void CollectTexts(png_structp png, png_infop info, bool afterImage, LibpngRead* 
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < count; ++i)
-        result->texts.push_back({texts[i].key, std::string(texts[i].text, texts[i].compression >= 1
-                                                                              ? texts[i].itxt_length
-                                                                              : texts[i].text_length),
+        result->texts.push_back({texts[i].key,
+                                 std::string(texts[i].text, texts[i].compression >= 1 ? texts[i].itxt_length
+                                                                                      : texts[i].text_length),
                                  texts[i].compression, afterImage});
 }
 

@@ -11,9 +11,9 @@ namespace pngtest {
 
 struct LibpngText {
     std::string keyword;
-    std::string text;   // UTF-8 for iTXt, Latin-1 bytes for tEXt and zTXt
-    int compression;    // PNG_TEXT_COMPRESSION_NONE, _zTXt, PNG_ITXT_COMPRESSION_NONE, _zTXt
-    bool afterImage;    // written after IDAT
+    std::string text; // UTF-8 for iTXt, Latin-1 bytes for tEXt and zTXt
+    int compression;  // PNG_TEXT_COMPRESSION_NONE, _zTXt, PNG_ITXT_COMPRESSION_NONE, _zTXt
+    bool afterImage;  // written after IDAT
     friend bool operator==(const LibpngText&, const LibpngText&) = default;
 };
 
@@ -21,7 +21,7 @@ struct LibpngText {
 Bytes WriteWithLibpng(const std::vector<LibpngText>& texts);
 
 struct LibpngRead {
-    std::string error;          // empty when the whole file was read
+    std::string error; // empty when the whole file was read
     std::vector<std::string> warnings;
     std::vector<LibpngText> texts; // in file order; afterImage tells which side of IDAT
     Bytes pixels;                  // all rows, decoded to 8-bit RGBA

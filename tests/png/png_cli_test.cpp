@@ -79,7 +79,9 @@ struct RoundTripCase {
     std::string utf8; // the text as the other tools show it
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PngCliRoundTrip : public PngCliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -118,11 +120,12 @@ TEST_P(PngCliRoundTrip, SetGetClear) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, PngCliRoundTrip,
     ::testing::Values(RoundTripCase{"japanese", TinyPng(), kJapanese, kJapanese},
-                      RoundTripCase{"ascii_lines", TinyPng(), "Kyoto, 2024\r\nsecond line", "Kyoto, 2024\r\nsecond line"},
+                      RoundTripCase{"ascii_lines", TinyPng(), "Kyoto, 2024\r\nsecond line",
+                                    "Kyoto, 2024\r\nsecond line"},
                       RoundTripCase{"latin1", TinyPng(), "caf\xE9", "caf\xC3\xA9"},
                       RoundTripCase{"libpng_file_with_title",
-                                    WriteWithLibpng({{"Title", "t", PNG_TEXT_COMPRESSION_zTXt, false}}), kJapanese,
-                                    kJapanese}),
+                                    WriteWithLibpng({{"Title", "t", PNG_TEXT_COMPRESSION_zTXt, false}}),
+                                    kJapanese, kJapanese}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PngCliTest, PluginsAndShowNameTheFormat) {
@@ -151,8 +154,8 @@ TEST_F(PngCliTest, ByContentFindsAPngUnderAnotherName) {
 // A hostile or broken file is a failed file with a message, never a crash, and
 // stays as it was.
 TEST_F(PngCliTest, BrokenFilesFailCleanly) {
-    const Bytes bomb = Join({Head(), Chunk("zTXt", Join({FromText("Comment"), {0, 0}, Deflate(Bytes(1 << 24, 'z'))})),
-                             Body()});
+    const Bytes bomb = Join(
+        {Head(), Chunk("zTXt", Join({FromText("Comment"), {0, 0}, Deflate(Bytes(1 << 24, 'z'))})), Body()});
     Spill(File("bomb.png"), bomb);
     ToolOutput get = Run({"get", "bomb.png"});
     EXPECT_EQ(get.exitCode, 0) << Errors();
@@ -161,8 +164,8 @@ TEST_F(PngCliTest, BrokenFilesFailCleanly) {
     const Bytes whole = TinyPng();
     const Bytes cut(whole.begin(), whole.begin() + 20);
     Spill(File("cut.png"), cut);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"get", "cut.png"}, std::vector<std::string>{"set", "cut.png", "--text", "x"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"get", "cut.png"},
+                                                 std::vector<std::string>{"set", "cut.png", "--text", "x"}}) {
         ToolOutput r = Run(args);
         EXPECT_EQ(r.exitCode, 1) << args[0];
         EXPECT_NE(Errors().find("cut.png"), std::string::npos) << Errors();

@@ -22,7 +22,9 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes FromText(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Deflate(const Bytes& data) {
     uLongf n = compressBound(static_cast<uLong>(data.size()));
@@ -33,7 +35,9 @@ Bytes Deflate(const Bytes& data) {
     return out;
 }
 
-Bytes Signature() { return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }
+Bytes Signature() {
+    return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+}
 
 Bytes Chunk(const std::string& type, const Bytes& data) {
     Bytes chunk;
@@ -60,7 +64,9 @@ Bytes Ihdr(uint32_t width, uint32_t height, int bitDepth, int colourType) {
     return Chunk("IHDR", data);
 }
 
-Bytes Plte() { return Chunk("PLTE", {0, 0, 0, 255, 255, 255}); }
+Bytes Plte() {
+    return Chunk("PLTE", {0, 0, 0, 255, 255, 255});
+}
 
 Bytes Idat() {
     // each row: filter type 0, then two RGB pixels
@@ -68,7 +74,9 @@ Bytes Idat() {
                                   0, 0, 0, 255, 255, 255, 255}));
 }
 
-Bytes Iend() { return Chunk("IEND", {}); }
+Bytes Iend() {
+    return Chunk("IEND", {});
+}
 
 Bytes Text(const std::string& keyword, const std::string& text) {
     return Chunk("tEXt", Join({FromText(keyword), {0}, FromText(text)}));
@@ -81,12 +89,21 @@ Bytes Ztxt(const std::string& keyword, const std::string& text) {
 Bytes Itxt(const std::string& keyword, const std::string& text, bool compressed, const std::string& language,
            const std::string& translatedKeyword) {
     Bytes body = compressed ? Deflate(FromText(text)) : FromText(text);
-    return Chunk("iTXt", Join({FromText(keyword), {0, static_cast<unsigned char>(compressed ? 1 : 0), 0},
-                               FromText(language), {0}, FromText(translatedKeyword), {0}, body}));
+    return Chunk("iTXt", Join({FromText(keyword),
+                               {0, static_cast<unsigned char>(compressed ? 1 : 0), 0},
+                               FromText(language),
+                               {0},
+                               FromText(translatedKeyword),
+                               {0},
+                               body}));
 }
 
-Bytes Head() { return Join({Signature(), Ihdr(2, 2)}); }
+Bytes Head() {
+    return Join({Signature(), Ihdr(2, 2)});
+}
 
-Bytes Body() { return Join({Idat(), Iend()}); }
+Bytes Body() {
+    return Join({Idat(), Iend()});
+}
 
 } // namespace pngtest

@@ -18,7 +18,7 @@ using namespace pngtest;
 namespace {
 int blocksBeforeFailure = -1; // -1: never fail
 int liveBlocks = 0;
-int newsBeforeFailure = -1;   // the one operator new to fail; -1: none
+int newsBeforeFailure = -1; // the one operator new to fail; -1: none
 int newsSeen = 0;
 bool failCommentText = false;
 
@@ -62,8 +62,12 @@ void* operator new(size_t bytes) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 void* operator new[](size_t bytes) {
     if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
         return p;
@@ -72,8 +76,12 @@ void* operator new[](size_t bytes) {
 void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
     return failCommentText ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
 }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -84,7 +92,9 @@ struct ImageCase {
     Bytes image;
 };
 
-void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PngOutOfMemory : public ::testing::TestWithParam<ImageCase> {
 protected:
@@ -150,8 +160,8 @@ TEST_P(PngOutOfMemory, AnyAllocationFailingGivesMemoryErrorOrWholeSuccess) {
     }
     Bytes copy = image;
     newsSeen = 0;
-    ASSERT_EQ(WriteComment(nullptr, "/dev/null", copy.data(), static_cast<int32_t>(copy.size()), kJapanese.c_str(),
-                           static_cast<int32_t>(kJapanese.size())),
+    ASSERT_EQ(WriteComment(nullptr, "/dev/null", copy.data(), static_cast<int32_t>(copy.size()),
+                           kJapanese.c_str(), static_cast<int32_t>(kJapanese.size())),
               CPI_OK);
     const int writeNews = newsSeen;
     for (int n = 0; n < writeNews; ++n) {
@@ -174,11 +184,12 @@ TEST_P(PngOutOfMemory, CommentTextThatCannotBeAllocatedFailsBothCalls) {
     EXPECT_EQ(write, hasComment ? CPI_ERR_MEMORY : CPI_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, PngOutOfMemory,
-                         ::testing::Values(ImageCase{"none", TinyPng()},
-                                           ImageCase{"text", Join({Head(), Text("Comment", "plain"), Body()})},
-                                           ImageCase{"ztxt", Join({Head(), Ztxt("Comment", "packed"), Body()})},
-                                           ImageCase{"itxt", Join({Head(), Itxt("Comment", kJapanese, true), Body()})}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Images, PngOutOfMemory,
+    ::testing::Values(ImageCase{"none", TinyPng()},
+                      ImageCase{"text", Join({Head(), Text("Comment", "plain"), Body()})},
+                      ImageCase{"ztxt", Join({Head(), Ztxt("Comment", "packed"), Body()})},
+                      ImageCase{"itxt", Join({Head(), Itxt("Comment", kJapanese, true), Body()})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

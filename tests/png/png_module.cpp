@@ -48,7 +48,9 @@ std::string TempFile(const std::string& name) {
     return path;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,8 +67,10 @@ CommentResult GetCommentOf(const Bytes& image) {
     CommentResult r;
     HLOCAL comment = nullptr;
     HLOCAL info = nullptr;
-    const Bytes exact(image.begin(), image.end()); // no spare capacity, so that a read past the image is caught
-    r.result = Plugin().GetComment(nullptr, exact.data(), static_cast<int32_t>(exact.size()), &comment, &info);
+    const Bytes exact(image.begin(),
+                      image.end()); // no spare capacity, so that a read past the image is caught
+    r.result =
+        Plugin().GetComment(nullptr, exact.data(), static_cast<int32_t>(exact.size()), &comment, &info);
     if (r.result != CPI_OK) {
         EXPECT_EQ(comment, nullptr);
         EXPECT_EQ(info, nullptr);
@@ -89,8 +93,9 @@ int32_t WriteCommentOf(const Bytes& image, const Bytes& text, Bytes* written) {
     std::string path = TempFile("out.png");
     Bytes copy(image.begin(), image.end()); // no spare capacity, so that a read past the image is caught
     std::string zeroTerminated(text.begin(), text.end());
-    int32_t result = Plugin().WriteComment(nullptr, path.c_str(), copy.data(), static_cast<int32_t>(copy.size()),
-                                           zeroTerminated.c_str(), static_cast<int32_t>(text.size()));
+    int32_t result =
+        Plugin().WriteComment(nullptr, path.c_str(), copy.data(), static_cast<int32_t>(copy.size()),
+                              zeroTerminated.c_str(), static_cast<int32_t>(text.size()));
     EXPECT_EQ(copy, image) << "the image is never changed";
     *written = FileExists(path) ? ReadFile(path) : Bytes{};
     return result;

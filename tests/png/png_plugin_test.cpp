@@ -14,7 +14,8 @@ using namespace pngtest;
 namespace {
 
 const char kDescription[] = "PNG Comment Plug-In ver.1.00 (C) Tessane project";
-const std::string kJapanese = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"; // こんにちは in UTF-8
+const std::string kJapanese =
+    "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"; // こんにちは in UTF-8
 
 // A zlib stream of n zero bytes in a zTXt "Comment" chunk: about a thousandth
 // of n in the file.
@@ -30,7 +31,9 @@ struct InfoCase {
     std::string text;
 };
 
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.index << "/" << c.size; }
+void PrintTo(const InfoCase& c, std::ostream* os) {
+    *os << c.index << "/" << c.size;
+}
 
 class GetPluginInfoTest : public ::testing::TestWithParam<InfoCase> {};
 
@@ -87,7 +90,9 @@ struct ProbeCase {
     int32_t expected;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IsSupportedTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -96,23 +101,27 @@ TEST_P(IsSupportedTest, AnswersFromSignatureAndHeaderChunk) {
     EXPECT_EQ(Plugin().IsSupported(exact.data(), static_cast<int32_t>(exact.size())), GetParam().expected);
 }
 
-Bytes Cut(const Bytes& bytes, size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Cut(const Bytes& bytes, size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, IsSupportedTest,
-    ::testing::Values(ProbeCase{"whole_file", TinyPng(), 0},
-                      ProbeCase{"signature_and_ihdr_type", Cut(TinyPng(), 16), 0},
-                      ProbeCase{"one_byte_short", Cut(TinyPng(), 15), -1}, ProbeCase{"empty", {}, -1},
-                      ProbeCase{"signature_only", Signature(), -1},
-                      // another first chunk, or an IHDR of the wrong length
-                      ProbeCase{"idat_first", Join({Signature(), Idat(), Iend()}), -1},
-                      ProbeCase{"ihdr_length_14", Join({Signature(), Chunk("IHDR", Bytes(14, 1)), Body()}), -1},
-                      ProbeCase{"text_transfer_damage", Join({{0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A}, Ihdr(2, 2)}), -1},
-                      ProbeCase{"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1}, -1},
-                      ProbeCase{"gif", FromText("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff"), -1}),
+    ::testing::Values(
+        ProbeCase{"whole_file", TinyPng(), 0}, ProbeCase{"signature_and_ihdr_type", Cut(TinyPng(), 16), 0},
+        ProbeCase{"one_byte_short", Cut(TinyPng(), 15), -1}, ProbeCase{"empty", {}, -1},
+        ProbeCase{"signature_only", Signature(), -1},
+        // another first chunk, or an IHDR of the wrong length
+        ProbeCase{"idat_first", Join({Signature(), Idat(), Iend()}), -1},
+        ProbeCase{"ihdr_length_14", Join({Signature(), Chunk("IHDR", Bytes(14, 1)), Body()}), -1},
+        ProbeCase{"text_transfer_damage", Join({{0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A}, Ihdr(2, 2)}), -1},
+        ProbeCase{"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1}, -1},
+        ProbeCase{"gif", FromText("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff"), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IsSupportedTest, NullImageIsNotMine) { EXPECT_EQ(Plugin().IsSupported(nullptr, 0), -1); }
+TEST(IsSupportedTest, NullImageIsNotMine) {
+    EXPECT_EQ(Plugin().IsSupported(nullptr, 0), -1);
+}
 
 // ---- GetComment --------------------------------------------------------------------
 
@@ -123,7 +132,9 @@ struct ReadCase {
     std::string comment;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetCommentTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -145,49 +156,56 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"text_empty", Join({Head(), Text("Comment", ""), Body()}), true, ""},
         ReadCase{"ztxt", Join({Head(), Ztxt("Comment", "packed words"), Body()}), true, "packed words"},
         ReadCase{"itxt", Join({Head(), Itxt("Comment", kJapanese, false), Body()}), true, kJapanese},
-        ReadCase{"itxt_compressed", Join({Head(), Itxt("Comment", kJapanese, true), Body()}), true, kJapanese},
+        ReadCase{"itxt_compressed", Join({Head(), Itxt("Comment", kJapanese, true), Body()}), true,
+                 kJapanese},
         // neither the language tag nor the translated keyword is part of the text
-        ReadCase{"itxt_tags", Join({Head(), Itxt("Comment", "x", false, "ja", "\xE6\xB3\xA8"), Body()}), true, "x"},
+        ReadCase{"itxt_tags", Join({Head(), Itxt("Comment", "x", false, "ja", "\xE6\xB3\xA8"), Body()}), true,
+                 "x"},
         ReadCase{"after_idat", Join({Head(), Idat(), Text("Comment", "late"), Iend()}), true, "late"},
-        ReadCase{"last_of_two", Join({Head(), Text("Comment", "one"), Idat(), Ztxt("Comment", "two"), Iend()}), true,
-                 "two"},
+        ReadCase{"last_of_two",
+                 Join({Head(), Text("Comment", "one"), Idat(), Ztxt("Comment", "two"), Iend()}), true, "two"},
         // other keywords are not the comment, whatever their spelling
         ReadCase{"other_keywords",
                  Join({Head(), Text("Title", "t"), Text("comment", "c"), Text("Comments", "s"),
                        Text("Comment ", "b"), Itxt("Description", "d", false), Body()}),
                  false, ""},
-        ReadCase{"title_after_comment", Join({Head(), Text("Comment", "c"), Text("Title", "t"), Body()}), true, "c"},
+        ReadCase{"title_after_comment", Join({Head(), Text("Comment", "c"), Text("Title", "t"), Body()}),
+                 true, "c"},
         // a chunk with a wrong CRC is passed over
         ReadCase{"bad_crc_only", Join({Head(), WithBadCrc(Text("Comment", "bad")), Body()}), false, ""},
-        ReadCase{"bad_crc_last", Join({Head(), Text("Comment", "good"), WithBadCrc(Text("Comment", "bad")), Body()}),
-                 true, "good"},
+        ReadCase{"bad_crc_last",
+                 Join({Head(), Text("Comment", "good"), WithBadCrc(Text("Comment", "bad")), Body()}), true,
+                 "good"},
         // so is one whose fields cannot be read
-        ReadCase{"keyword_without_end", Join({Head(), Chunk("tEXt", FromText("Comment")), Body()}), false, ""},
+        ReadCase{"keyword_without_end", Join({Head(), Chunk("tEXt", FromText("Comment")), Body()}), false,
+                 ""},
         ReadCase{"ztxt_unknown_method",
-                 Join({Head(), Chunk("zTXt", Join({FromText("Comment"), {0, 1}, Deflate(FromText("x"))})), Body()}),
+                 Join({Head(), Chunk("zTXt", Join({FromText("Comment"), {0, 1}, Deflate(FromText("x"))})),
+                       Body()}),
                  false, ""},
         ReadCase{"ztxt_broken_stream",
                  Join({Head(), Text("Comment", "earlier"),
                        Chunk("zTXt", Join({FromText("Comment"), {0, 0}, FromText("not zlib")})), Body()}),
                  true, "earlier"},
         ReadCase{"ztxt_cut_stream",
-                 Join({Head(), Chunk("zTXt", Join({FromText("Comment"), {0, 0}, Cut(Deflate(Bytes(100, 'a')), 6)})),
+                 Join({Head(),
+                       Chunk("zTXt", Join({FromText("Comment"), {0, 0}, Cut(Deflate(Bytes(100, 'a')), 6)})),
                        Body()}),
                  false, ""},
-        ReadCase{"itxt_unknown_flag", Join({Head(), Chunk("iTXt", Join({FromText("Comment"), {0, 2, 0, 0, 0, 'x'}})),
-                                            Body()}),
+        ReadCase{"itxt_unknown_flag",
+                 Join({Head(), Chunk("iTXt", Join({FromText("Comment"), {0, 2, 0, 0, 0, 'x'}})), Body()}),
                  false, ""},
-        ReadCase{"itxt_without_tags", Join({Head(), Chunk("iTXt", Join({FromText("Comment"), {0, 0, 0}})), Body()}),
-                 false, ""},
+        ReadCase{"itxt_without_tags",
+                 Join({Head(), Chunk("iTXt", Join({FromText("Comment"), {0, 0, 0}})), Body()}), false, ""},
         // nothing after IEND is read
         ReadCase{"after_iend", Join({TinyPng(), Text("Comment", "not mine")}), false, ""},
-        ReadCase{"after_iend_kept_apart", Join({Head(), Text("Comment", "mine"), Body(), Text("Comment", "x")}),
-                 true, "mine"},
+        ReadCase{"after_iend_kept_apart",
+                 Join({Head(), Text("Comment", "mine"), Body(), Text("Comment", "x")}), true, "mine"},
         // the walk stops where the bytes are no chunks
         ReadCase{"after_non_letter_type",
                  Join({Head(), Chunk("ID4T", {1, 2}), Text("Comment", "unreached"), Body()}), false, ""},
-        ReadCase{"chunk_past_the_end", Join({Head(), Text("Comment", "kept"), Cut(Text("Comment", "cut"), 20)}),
-                 true, "kept"},
+        ReadCase{"chunk_past_the_end",
+                 Join({Head(), Text("Comment", "kept"), Cut(Text("Comment", "cut"), 20)}), true, "kept"},
         ReadCase{"no_iend", Join({Head(), Idat(), Text("Comment", "tail")}), true, "tail"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -220,7 +238,9 @@ struct InfoTextCase {
     std::string pixelLine;
 };
 
-void PrintTo(const InfoTextCase& c, std::ostream* os) { *os << c.pixelLine; }
+void PrintTo(const InfoTextCase& c, std::ostream* os) {
+    *os << c.pixelLine;
+}
 
 class InfoTextTest : public ::testing::TestWithParam<InfoTextCase> {};
 
@@ -241,11 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoTextCase{3, 2, 8, 4, "Pixel Size : 3 x 2 (greyscale + alpha, 8 bit)"},
                       InfoTextCase{3, 2, 8, 5, "Pixel Size : 3 x 2 (colour type 5, 8 bit)"},
                       // PNG's largest size, and beyond it (not shown as a negative number)
-                      InfoTextCase{0x7FFFFFFF, 0x80000000, 8, 2, "Pixel Size : 2147483647 x 0 (RGB, 8 bit)"}));
+                      InfoTextCase{0x7FFFFFFF, 0x80000000, 8, 2,
+                                   "Pixel Size : 2147483647 x 0 (RGB, 8 bit)"}));
 
 TEST(GetCommentTest, OtherFormatsAndHeadersCutShortAreRefused) {
-    for (const Bytes& image : {Cut(TinyPng(), 32), Cut(TinyPng(), 16), FromText("GIF89a and more bytes to read"),
-                               Join({Signature(), Idat(), Iend()})}) {
+    for (const Bytes& image :
+         {Cut(TinyPng(), 32), Cut(TinyPng(), 16), FromText("GIF89a and more bytes to read"),
+          Join({Signature(), Idat(), Iend()})}) {
         EXPECT_EQ(GetCommentOf(image).result, CPI_ERR_FORMAT) << image.size();
     }
     HLOCAL comment = nullptr;
@@ -262,7 +284,9 @@ struct WriteCase {
     Bytes expected;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriteCommentTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -273,7 +297,9 @@ TEST_P(WriteCommentTest, ReplacesOnlyTheLastCommentChunk) {
     EXPECT_EQ(written, c.expected);
 }
 
-Bytes PaletteHead() { return Join({Signature(), Ihdr(2, 2, 1, 3)}); }
+Bytes PaletteHead() {
+    return Join({Signature(), Ihdr(2, 2, 1, 3)});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteCommentTest,
@@ -283,19 +309,22 @@ INSTANTIATE_TEST_SUITE_P(
                   Join({PaletteHead(), Text("Comment", "p"), Plte(), Body()})},
         WriteCase{"insert_before_title", Join({Head(), Text("Title", "t"), Body()}), "c",
                   Join({Head(), Text("Comment", "c"), Text("Title", "t"), Body()})},
-        WriteCase{"replace_in_place", Join({Head(), Idat(), Text("Comment", "old"), Text("Title", "t"), Iend()}),
-                  "new", Join({Head(), Idat(), Text("Comment", "new"), Text("Title", "t"), Iend()})},
+        WriteCase{"replace_in_place",
+                  Join({Head(), Idat(), Text("Comment", "old"), Text("Title", "t"), Iend()}), "new",
+                  Join({Head(), Idat(), Text("Comment", "new"), Text("Title", "t"), Iend()})},
         WriteCase{"replace_ztxt", Join({Head(), Ztxt("Comment", "old"), Body()}), "new",
                   Join({Head(), Text("Comment", "new"), Body()})},
-        WriteCase{"replace_itxt_with_utf8", Join({Head(), Itxt("Comment", "old", true, "en"), Body()}), kJapanese,
-                  Join({Head(), Itxt("Comment", kJapanese, false), Body()})},
+        WriteCase{"replace_itxt_with_utf8", Join({Head(), Itxt("Comment", "old", true, "en"), Body()}),
+                  kJapanese, Join({Head(), Itxt("Comment", kJapanese, false), Body()})},
         WriteCase{"remove", Join({Head(), Text("Title", "t"), Text("Comment", "old"), Body()}), "",
                   Join({Head(), Text("Title", "t"), Body()})},
         WriteCase{"empty_text_without_comment_changes_nothing", TinyPng(), "", TinyPng()},
-        WriteCase{"replace_second_of_two", Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "2"), Iend()}),
-                  "third", Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "third"), Iend()})},
-        WriteCase{"clear_second_of_two", Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "2"), Iend()}),
-                  "", Join({Head(), Text("Comment", "first"), Idat(), Iend()})},
+        WriteCase{"replace_second_of_two",
+                  Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "2"), Iend()}), "third",
+                  Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "third"), Iend()})},
+        WriteCase{"clear_second_of_two",
+                  Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "2"), Iend()}), "",
+                  Join({Head(), Text("Comment", "first"), Idat(), Iend()})},
         // a chunk with a wrong CRC is kept as it is
         WriteCase{"bad_crc_kept", Join({Head(), Idat(), WithBadCrc(Text("Comment", "bad")), Iend()}), "new",
                   Join({Head(), Text("Comment", "new"), Idat(), WithBadCrc(Text("Comment", "bad")), Iend()})},
@@ -305,8 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"bomb_kept", Join({Head(), Idat(), ZtxtOfZeros((size_t{1} << 20) + 1), Iend()}), "new",
                   Join({Head(), Text("Comment", "new"), Idat(), ZtxtOfZeros((size_t{1} << 20) + 1), Iend()})},
         // whatever follows IEND is copied byte for byte and never replaced
-        WriteCase{"replace_before_trailing_data", Join({Head(), Text("Comment", "old"), Body(), FromText("trailer")}),
-                  "new", Join({Head(), Text("Comment", "new"), Body(), FromText("trailer")})},
+        WriteCase{"replace_before_trailing_data",
+                  Join({Head(), Text("Comment", "old"), Body(), FromText("trailer")}), "new",
+                  Join({Head(), Text("Comment", "new"), Body(), FromText("trailer")})},
         WriteCase{"insert_before_trailing_comment", Join({TinyPng(), Text("Comment", "x")}), "new",
                   Join({Head(), Text("Comment", "new"), Body(), Text("Comment", "x")})},
         WriteCase{"second_png_untouched", Join({TinyPng(), Head(), Text("Comment", "2nd"), Body()}), "new",
@@ -324,7 +354,9 @@ struct EncodingCase {
     bool international;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChunkTypeTest : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -340,7 +372,8 @@ TEST_P(ChunkTypeTest, FollowsTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ChunkTypeTest,
     ::testing::Values(EncodingCase{"ascii", "Kyoto, 2024\r\nline two\x01\x7F", false},
-                      EncodingCase{"japanese", kJapanese, true}, EncodingCase{"latin_in_utf8", "caf\xC3\xA9", true},
+                      EncodingCase{"japanese", kJapanese, true},
+                      EncodingCase{"latin_in_utf8", "caf\xC3\xA9", true},
                       EncodingCase{"four_byte_sequence", "\xF0\x9F\x98\x80", true},
                       EncodingCase{"largest_code_point", "\xF4\x8F\xBF\xBF", true},
                       EncodingCase{"latin1", "caf\xE9", false},
@@ -388,14 +421,15 @@ TEST(WriteCommentTest, TextLengthIsClampedToTheText) {
     Bytes image = TinyPng();
     std::string path = TempFile("out.png");
     const char text[] = "abc\0def";
-    ASSERT_EQ(Plugin().WriteComment(nullptr, path.c_str(), image.data(), static_cast<int32_t>(image.size()), text, 7),
+    ASSERT_EQ(Plugin().WriteComment(nullptr, path.c_str(), image.data(), static_cast<int32_t>(image.size()),
+                                    text, 7),
               CPI_OK);
     EXPECT_EQ(ReadFile(path), Join({Head(), Text("Comment", "abc"), Body()}));
 }
 
 TEST(WriteCommentTest, OtherFormatsAndHeadersCutShortCreateNoFile) {
-    for (const Bytes& image : {Cut(TinyPng(), 32), FromText("GIF89a and some more bytes"),
-                               Join({Signature(), Idat(), Iend()})}) {
+    for (const Bytes& image :
+         {Cut(TinyPng(), 32), FromText("GIF89a and some more bytes"), Join({Signature(), Idat(), Iend()})}) {
         Bytes written;
         EXPECT_EQ(WriteCommentOf(image, FromText("x"), &written), CPI_ERR_WRITE) << image.size();
         EXPECT_FALSE(FileExists(TempDirectory() + "/out.png"));
@@ -405,7 +439,8 @@ TEST(WriteCommentTest, OtherFormatsAndHeadersCutShortCreateNoFile) {
 TEST(WriteCommentTest, UncreatableFileIsAWriteError) {
     Bytes image = TinyPng();
     std::string path = TempDirectory() + "/missing-dir/out.png";
-    EXPECT_EQ(Plugin().WriteComment(nullptr, path.c_str(), image.data(), static_cast<int32_t>(image.size()), "x", 1),
+    EXPECT_EQ(Plugin().WriteComment(nullptr, path.c_str(), image.data(), static_cast<int32_t>(image.size()),
+                                    "x", 1),
               CPI_ERR_WRITE);
 }
 

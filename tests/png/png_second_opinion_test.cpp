@@ -31,7 +31,9 @@ struct LibpngFileCase {
     std::string comment;
 };
 
-void PrintTo(const LibpngFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LibpngFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LibpngFileTest : public ::testing::TestWithParam<LibpngFileCase> {};
 
@@ -42,8 +44,8 @@ TEST_P(LibpngFileTest, CommentIsTheLastCommentTextLibpngWrote) {
     ASSERT_EQ(r.result, CPI_OK);
     EXPECT_TRUE(r.hasComment);
     EXPECT_EQ(r.comment, FromText(GetParam().comment));
-    EXPECT_EQ(r.info, "PNG Image\r\nPixel Size : 3 x 2 (RGBA, 8 bit)\r\nFile Size  : " + std::to_string(file.size()) +
-                          " byte");
+    EXPECT_EQ(r.info, "PNG Image\r\nPixel Size : 3 x 2 (RGBA, 8 bit)\r\nFile Size  : " +
+                          std::to_string(file.size()) + " byte");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         LibpngFileCase{"text", {{"Comment", "caf\xE9", PNG_TEXT_COMPRESSION_NONE, false}}, "caf\xE9"},
         LibpngFileCase{"ztxt", {{"Comment", "zipped", PNG_TEXT_COMPRESSION_zTXt, false}}, "zipped"},
         LibpngFileCase{"itxt", {{"Comment", kJapanese, PNG_ITXT_COMPRESSION_NONE, false}}, kJapanese},
-        LibpngFileCase{"itxt_compressed", {{"Comment", kJapanese, PNG_ITXT_COMPRESSION_zTXt, false}}, kJapanese},
+        LibpngFileCase{
+            "itxt_compressed", {{"Comment", kJapanese, PNG_ITXT_COMPRESSION_zTXt, false}}, kJapanese},
         LibpngFileCase{"after_image",
                        {{"Title", "t", PNG_TEXT_COMPRESSION_NONE, false},
                         {"Comment", "at the end", PNG_TEXT_COMPRESSION_zTXt, true}},
@@ -67,12 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NewCommentCase {
     const char* name;
-    std::string text;      // the bytes handed to the plug-in
-    int compression;       // how libpng reports the chunk written
-    std::string utf8;      // what the tools show
+    std::string text; // the bytes handed to the plug-in
+    int compression;  // how libpng reports the chunk written
+    std::string utf8; // what the tools show
 };
 
-void PrintTo(const NewCommentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NewCommentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NewCommentTest : public ::testing::TestWithParam<NewCommentCase> {
 protected:

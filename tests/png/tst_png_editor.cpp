@@ -24,7 +24,8 @@ const std::string kJapaneseUtf8 = kJapanese.toStdString();
 // A program directory holding png.cpi and no other plug-in, saving without backups.
 struct PngProgramDir : ProgramDir {
     PngProgramDir() : ProgramDir(false) {
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/png.cpi"), file(QStringLiteral("png.cpi")));
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/png.cpi"),
+                    file(QStringLiteral("png.cpi")));
         write(QStringLiteral("tessane.ini"), "[Option]\nBackup=0\n");
     }
 };
@@ -56,9 +57,10 @@ void TestPngEditor::opensAndDescribes() {
     Editor editor(dir);
     QVERIFY(editor->OpenImageFile(dir.file("a.png")));
     QCOMPARE(editor->MemoComment()->toPlainText(), kJapanese);
-    QCOMPARE(editor->MemoFileInfo()->toPlainText(), QStringLiteral("PNG Image\nPixel Size : 2 x 2 (RGB, 8 bit)\n"
-                                                                   "File Size  : %1 byte")
-                                                        .arg(image.size()));
+    QCOMPARE(editor->MemoFileInfo()->toPlainText(),
+             QStringLiteral("PNG Image\nPixel Size : 2 x 2 (RGB, 8 bit)\n"
+                            "File Size  : %1 byte")
+                 .arg(image.size()));
     QVERIFY(ui.boxes.isEmpty());
 }
 
@@ -83,9 +85,11 @@ void TestPngEditor::save_data() {
                                  << ToQt(Join({Head(), Text("Comment", "first"), title, Body()}));
     // an empty comment counts as UTF-8, so new Japanese text is UTF-8 too
     QTest::newRow("Japanese into a file without comment")
-        << ToQt(TinyPng()) << kJapanese << ToQt(Join({Head(), Itxt("Comment", kJapaneseUtf8, false), Body()}));
+        << ToQt(TinyPng()) << kJapanese
+        << ToQt(Join({Head(), Itxt("Comment", kJapaneseUtf8, false), Body()}));
     QTest::newRow("UTF-8 lines into iTXt")
-        << ToQt(Join({Head(), Idat(), Text("Comment", "old"), Iend()})) << kJapanese + QStringLiteral("\nline 2")
+        << ToQt(Join({Head(), Idat(), Text("Comment", "old"), Iend()}))
+        << kJapanese + QStringLiteral("\nline 2")
         << ToQt(Join({Head(), Idat(), Itxt("Comment", kJapaneseUtf8 + "\r\nline 2", false), Iend()}));
     QTest::newRow("cleared") << ToQt(Join({Head(), title, Ztxt("Comment", "old"), Body()})) << QString()
                              << ToQt(Join({Head(), title, Body()}));
@@ -114,7 +118,8 @@ void TestPngEditor::save() {
 void TestPngEditor::unEditedCommentSavedByteForByte() {
     ScriptedModalUi ui;
     PngProgramDir dir;
-    const QByteArray image = ToQt(Join({Head(), Text("Comment", "caf\xE9 cr\xE8me"), Body(), FromText("trailer")}));
+    const QByteArray image =
+        ToQt(Join({Head(), Text("Comment", "caf\xE9 cr\xE8me"), Body(), FromText("trailer")}));
     dir.write("a.png", image);
     Editor editor(dir);
     QVERIFY(editor->OpenImageFile(dir.file("a.png")));
