@@ -684,6 +684,15 @@ SaveBatch::~SaveBatch() {
 
 void SaveBatch::Add(CTessane& host, HWND owner, const std::string& targetName, const std::string& comment,
                     const SaveOptions& options, const NewImageCheck& check) {
+    // A file already waiting is put in place first, so that this save starts
+    // from it and its backup is not made of the first save's result.
+    const std::string realTarget = ResolveSaveTarget(targetName);
+    for (const auto& waiting : pending_) {
+        if (!waiting->outcome && waiting->realTarget == realTarget) {
+            Commit();
+            break;
+        }
+    }
     auto save = std::make_unique<Pending>();
     save->targetName = targetName;
     save->options = options;

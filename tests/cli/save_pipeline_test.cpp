@@ -722,6 +722,27 @@ INSTANTIATE_TEST_SUITE_P(
                     MiddleFailure{"rename_copied", FileStep::TargetRename, "new", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same file twice in one batch (a name given twice): the second save
+// starts from the first one's result, finds nothing to change and leaves
+// the backup holding the file as it was before.
+TEST_F(BatchTest, SameFileTwiceSavesOnceAndKeepsTheOriginalInTheBackup) {
+    const std::string file = work + "/a.fxt";
+    std::vector<SaveOutcome> outcomes;
+    tessane::SaveBatch batch(steps,
+                             [&](const std::string&, const SaveOutcome& outcome) { outcomes.push_back(outcome); });
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(host.OpenFile(nullptr, file, true), CPI_OK);
+        batch.Add(host, nullptr, file, "new", {});
+    }
+    batch.Commit();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_TRUE(outcomes[0].changed);
+    EXPECT_EQ(outcomes[1].code, CPI_OK) << outcomes[1].reason;
+    EXPECT_FALSE(outcomes[1].changed);
+    EXPECT_EQ(ReadFile(file), "FXT1new");
+    EXPECT_EQ(ReadFile(tessane::BackupName(file)), "FXT1old");
+}
+
 // A full batch is committed as soon as it is full, by count or by the bytes
 // of its staged images, so the extra disk it needs stays bounded.
 struct LimitCase {
