@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "cli_messages.h"
 #include "cpi.h"
 #include "comment_text.h"
 #include "json_bytes.h"
@@ -291,6 +292,16 @@ TEST_P(CliLanguageTest, ErrorLinesSpeakTheChosenLanguage) {
         QJsonDocument::fromJson(QByteArray::fromStdString(show.out))["files"][0].toObject();
     EXPECT_EQ(failure["code"].toInt(), CPI_ERR_FILEIO);
     EXPECT_EQ(failure["message"].toString().toStdString(), text(44));
+}
+
+// The tool's compiled-in tables are the editor's, text for text, in both languages.
+TEST(CliMessageTables, MatchTheEditorsInEachLanguage) {
+    for (const auto language : {tessane::MessageLanguage::Japanese, tessane::MessageLanguage::English}) {
+        const bool english = language == tessane::MessageLanguage::English;
+        for (int id : tessane::MessageIds(tessane::MessageLanguage::Japanese))
+            EXPECT_EQ(tessane::cli::MessageText(id, english), tessane::MessageText(id, language).toStdString())
+                << id;
+    }
 }
 
 constexpr const char* kGifWarningJa = "GIF87aファイルには、コメントを保存出来ません。";
