@@ -91,7 +91,7 @@ void CPngReader::ReadHeader() {
     colourType = image[kHeaderData + 9];
 }
 
-// A text chunk with the keyword "Comment" and a matching CRC. One whose CRC
+// A text chunk with the keyword "Comment" (in any letter case) and a matching CRC. One whose CRC
 // does not match is not the comment; it stays in the file as it is.
 bool CPngReader::IsCommentCandidate(const Chunk& chunk) const {
     if (chunk.type != pngtext::kText && chunk.type != pngtext::kZtxt && chunk.type != pngtext::kItxt)

@@ -1,6 +1,6 @@
 // The reader over one PNG file image: one pass over the chunks from IHDR to
 // IEND that finds the comment (the last readable text chunk whose keyword is
-// "Comment") and the header's facts. The pass ends with IEND: bytes after it
+// "Comment", in any letter case) and the header's facts. The pass ends with IEND: bytes after it
 // are not the image and are never read.
 #pragma once
 

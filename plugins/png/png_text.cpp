@@ -63,6 +63,10 @@ void AppendUint32(std::vector<unsigned char>* bytes, uint32_t value) {
         bytes->push_back(static_cast<unsigned char>(value >> shift));
 }
 
+unsigned char AsciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 bool IsAscii(const unsigned char* text, size_t n) {
     return std::all_of(text, text + n, [](unsigned char c) { return c < 0x80; });
 }
@@ -91,7 +95,11 @@ size_t SequenceLength(const unsigned char* text, size_t n) {
 
 bool HasKeyword(const unsigned char* data, size_t n, const char* keyword) {
     size_t length = std::strlen(keyword);
-    return n > length && std::memcmp(data, keyword, length + 1) == 0;
+    if (n <= length || data[length] != 0)
+        return false;
+    return std::equal(keyword, keyword + length, data, [](char k, unsigned char d) {
+        return AsciiLower(static_cast<unsigned char>(k)) == AsciiLower(d);
+    });
 }
 
 TextStatus ReadChunkText(uint32_t type, const unsigned char* data, size_t n, size_t* budget,

@@ -19,7 +19,7 @@ constexpr uint32_t kText = TypeCode("tEXt");
 constexpr uint32_t kZtxt = TypeCode("zTXt");
 constexpr uint32_t kItxt = TypeCode("iTXt");
 
-// The keyword of the text chunk that holds the comment.
+// The keyword of the text chunk that holds the comment, as a new chunk spells it.
 inline constexpr char kCommentKeyword[] = "Comment";
 
 // The most bytes one compressed text may inflate to; a text that would be
@@ -35,7 +35,8 @@ enum class TextStatus {
     kNoMemory,
 };
 
-// Whether data[0, n) begins with keyword followed by its zero byte.
+// Whether data[0, n) begins with keyword, in any letter case, followed by its
+// zero byte. Some writers store the comment under "comment".
 bool HasKeyword(const unsigned char* data, size_t n, const char* keyword);
 
 // The text of a text chunk of the given type whose data is data[0, n): for

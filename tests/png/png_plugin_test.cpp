@@ -164,10 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"after_idat", Join({Head(), Idat(), Text("Comment", "late"), Iend()}), true, "late"},
         ReadCase{"last_of_two",
                  Join({Head(), Text("Comment", "one"), Idat(), Ztxt("Comment", "two"), Iend()}), true, "two"},
-        // other keywords are not the comment, whatever their spelling
+        // some writers spell the keyword in lower case
+        ReadCase{"keyword_in_lower_case", Join({Head(), Idat(), Text("comment", "lower"), Iend()}), true,
+                 "lower"},
+        ReadCase{"keyword_in_any_case", Join({Head(), Text("Comment", "1"), Ztxt("COMMENT", "2"), Body()}),
+                 true, "2"},
+        // other keywords are not the comment
         ReadCase{"other_keywords",
-                 Join({Head(), Text("Title", "t"), Text("comment", "c"), Text("Comments", "s"),
-                       Text("Comment ", "b"), Itxt("Description", "d", false), Body()}),
+                 Join({Head(), Text("Title", "t"), Text("Comments", "s"), Text("Comment ", "b"),
+                       Itxt("Description", "d", false), Body()}),
                  false, ""},
         ReadCase{"title_after_comment", Join({Head(), Text("Comment", "c"), Text("Title", "t"), Body()}),
                  true, "c"},
@@ -325,6 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"clear_second_of_two",
                   Join({Head(), Text("Comment", "first"), Idat(), Text("Comment", "2"), Iend()}), "",
                   Join({Head(), Text("Comment", "first"), Idat(), Iend()})},
+        // the comment under a keyword in lower case is replaced in place, spelt "Comment"
+        WriteCase{"replace_lower_case_keyword",
+                  Join({Head(), Idat(), Text("comment", "old"), Text("create-date", "2009"), Iend()}), "new",
+                  Join({Head(), Idat(), Text("Comment", "new"), Text("create-date", "2009"), Iend()})},
         // a chunk with a wrong CRC is kept as it is
         WriteCase{"bad_crc_kept", Join({Head(), Idat(), WithBadCrc(Text("Comment", "bad")), Iend()}), "new",
                   Join({Head(), Text("Comment", "new"), Idat(), WithBadCrc(Text("Comment", "bad")), Iend()})},

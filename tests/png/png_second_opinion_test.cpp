@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::string(3000, 'w')}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Some writers keep the comment under the keyword "comment"; the other tools
+// take it for the comment too, so it is the one replaced.
+TEST(NewCommentTest, CommentUnderLowerCaseKeywordIsReplaced) {
+    const Bytes original = WriteWithLibpng({{"comment", "old", PNG_TEXT_COMPRESSION_NONE, true},
+                                            {"create-date", "2009-02-19", PNG_TEXT_COMPRESSION_NONE, true}});
+    Bytes written;
+    ASSERT_EQ(WriteCommentOf(original, FromText("new"), &written), CPI_OK);
+    std::string path = TempFile("lower_case.png");
+    WriteFile(path, written);
+    EXPECT_EQ(ExiftoolComment(path).out, "new");
+    EXPECT_EQ(PillowComment(path).out, "new");
+    EXPECT_EQ(ReadWithLibpng(written).texts,
+              (std::vector<LibpngText>{{"Comment", "new", PNG_TEXT_COMPRESSION_NONE, true},
+                                       {"create-date", "2009-02-19", PNG_TEXT_COMPRESSION_NONE, true}}));
+}
+
 // Clearing leaves libpng a file without a comment and with the same pixels.
 TEST(NewCommentTest, ClearedFileHasNoCommentForLibpng) {
     const std::vector<LibpngText> texts{{"Comment", "old", PNG_ITXT_COMPRESSION_zTXt, false},
