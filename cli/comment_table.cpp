@@ -75,6 +75,14 @@ bool JsonRow(const json& entry, size_t index, CommentJob& job, std::string& reas
     return true;
 }
 
+// An entry for a file show could not read ("ok": false).
+bool IsFailedEntry(const json& entry) {
+    if (!entry.is_object())
+        return false;
+    auto ok = entry.find("ok");
+    return ok != entry.end() && ok->is_boolean() && !ok->get<bool>();
+}
+
 } // namespace
 
 bool ReadJsonTable(const std::string& text, std::vector<CommentJob>& jobs, std::string& reason) {
@@ -98,7 +106,7 @@ bool ReadJsonTable(const std::string& text, std::vector<CommentJob>& jobs, std::
     }
     for (size_t i = 0; i < list->size(); ++i) {
         const json& entry = (*list)[i];
-        if (entry.is_object() && entry.value("ok", true) == false)
+        if (IsFailedEntry(entry))
             continue;
         CommentJob job;
         job.fromTable = true;

@@ -179,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                     std::pair{true, std::string(R"([{"comment":"x"}])")},
                     std::pair{true, std::string(R"([{"file":"a.jpg"}])")},
                     std::pair{true, std::string(R"([{"file":"a.jpg","commentBase64":"!!"}])")},
+                    // a value of the wrong kind is no reason to throw
+                    std::pair{true, std::string(R"([{"file":"a.jpg","ok":1}])")},
+                    std::pair{true, std::string(R"([{"file":7,"comment":"x"}])")},
                     std::pair{false, std::string("")}, std::pair{false, std::string("name,text\r\na,b\r\n")},
                     std::pair{false, std::string("file,comment\r\na.jpg\r\n")},
                     std::pair{false, std::string("file,comment\r\n,x\r\n")}));
