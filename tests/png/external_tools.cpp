@@ -5,6 +5,10 @@
 
 namespace pngtest {
 
+// The tools run in the C locale: under a locale the machine has not generated
+// some of them warn on standard error, which would mix into what is compared.
+static const std::string kCLocale = "LC_ALL=C ";
+
 ToolOutput RunTool(const std::string& command) {
     ToolOutput result;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -20,12 +24,12 @@ ToolOutput RunTool(const std::string& command) {
 }
 
 ToolOutput Pngcheck(const std::string& path) {
-    return RunTool("pngcheck -q '" + path + "'");
+    return RunTool(kCLocale + "pngcheck -q '" + path + "'");
 }
 
 ToolOutput PillowComment(const std::string& path) {
     // The system's interpreter, which has Pillow, whatever python3 a PATH finds first.
-    return RunTool("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+    return RunTool(kCLocale + "/usr/bin/python3 -c 'import sys; from PIL import Image; "
                    "image = Image.open(sys.argv[1]); image.load(); "
                    "sys.stdout.buffer.write(image.info[\"Comment\"].encode(\"utf-8\"))' '" +
                    path + "'");
@@ -33,7 +37,7 @@ ToolOutput PillowComment(const std::string& path) {
 
 // Twice -q: no warnings (such as on texts after IDAT) among the output.
 ToolOutput ExiftoolComment(const std::string& path) {
-    return RunTool("exiftool -q -q -b -Comment '" + path + "'");
+    return RunTool(kCLocale + "exiftool -q -q -b -Comment '" + path + "'");
 }
 
 } // namespace pngtest
