@@ -1,4 +1,5 @@
-// libFuzzer target for the png plug-in: probe, read and write any bytes.
+// libFuzzer target for a plug-in linked in whole (jpeg, png): probe, read and
+// write any bytes through its exports.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 // behind however the fuzzer ends.
 const std::string& OutputFile() {
     static const std::string path = [] {
-        char name[] = "/tmp/tessane_fuzz_png_XXXXXX";
+        char name[] = "/tmp/tessane_fuzz_XXXXXX";
         int fd = mkstemp(name);
         if (fd < 0)
             std::abort();
