@@ -611,23 +611,23 @@ std::optional<SaveOutcome> PrepareSave(FileSteps& steps, CTessane& host, HWND ow
     return StageNewImage(steps, tempName, save);
 }
 
-// Flushes every staged image: the file systems first, all their files in one
-// call each, then each file, whose own flush now has little left to write
-// but reports the errors of that file's data.
+// Flushes every staged image. Where several lie on one file system, one
+// flush of that file system writes them all; it reports a failed write of
+// any file there, and only then is each file flushed on its own to find
+// which. A file alone on its file system is flushed on its own.
 void MakeStagedImagesDurable(FileSteps& steps, std::vector<SaveBatch::Pending*>& staged) {
     std::map<dev_t, std::vector<SaveBatch::Pending*>> byDevice;
     for (SaveBatch::Pending* save : staged)
         byDevice[save->device].push_back(save);
     for (auto& [device, saves] : byDevice) {
-        if (saves.size() > 1)
-            steps.SyncFileSystem(saves.front()->stagedFd.Get());
-    }
-    for (SaveBatch::Pending* save : staged) {
-        int error = steps.SyncFile(FileStep::TargetSync, save->stagedFd.Get());
-        if (int closeError = save->stagedFd.Close(); error == 0)
-            error = closeError;
-        if (error != 0)
-            save->outcome = Failure(kMsgSaveFailed, FileStep::TargetSync, save->staged, error);
+        const bool allFlushed = saves.size() > 1 && steps.SyncFileSystem(saves.front()->stagedFd.Get()) == 0;
+        for (SaveBatch::Pending* save : saves) {
+            int error = allFlushed ? 0 : steps.SyncFile(FileStep::TargetSync, save->stagedFd.Get());
+            if (int closeError = save->stagedFd.Close(); error == 0)
+                error = closeError;
+            if (error != 0)
+                save->outcome = Failure(kMsgSaveFailed, FileStep::TargetSync, save->staged, error);
+        }
     }
 }
 

@@ -107,7 +107,8 @@ public:
     // Sets the access and modification times of fd to those in times.
     virtual int SetTimes(FileStep step, int fd, const struct stat& times);
     // Flushes everything written to the file system fd lies on (one call
-    // for many files); each file's own flush still reports its errors.
+    // for many files). Not 0 when the data of any file there failed to be
+    // written since fd was opened (Linux reports this from 5.8 on).
     virtual int SyncFileSystem(int fd);
     virtual int Rename(FileStep step, const std::string& from, const std::string& to);
     // Gives the file from a second name to (a hard link).
@@ -143,8 +144,9 @@ SaveOutcome SaveImageFile(CTessane& host, HWND owner, const std::string& targetN
 // durable together. Add writes and checks a file's new image and stages it
 // (beside the target, or as the temporary file on the target's file system)
 // with the target's owner, attributes, mode and, when asked, times. Commit
-// flushes the file systems of every staged image at once and each image's
-// own data, then makes each backup and renames each image over its target,
+// flushes each file system with staged images once (each image on its own
+// when that reports a failure, or when it is alone there), then makes each
+// backup and renames each image over its target,
 // and last flushes each directory that changed, once. So every file is still
 // replaced in one step, and only after its new data is on disk; a failure in
 // one file ends that file's save only.

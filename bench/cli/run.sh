@@ -20,7 +20,7 @@
 # TESSANE_BENCH_RUNS sets the timed runs of each command (default 10).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build/bench-cli}"
+build="$(realpath -m "${1:-$root/build/bench-cli}")"
 runs="${TESSANE_BENCH_RUNS:-10}"
 
 for tool in hyperfine jhead exiftool cjpeg convert jq; do

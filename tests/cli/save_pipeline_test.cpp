@@ -626,6 +626,11 @@ public:
     int SyncFile(FileStep step, int fd) override {
         return Fails(step) ? error : tessane::FileSteps::SyncFile(step, fd);
     }
+    // A failed flush of the data of some file on the file system: each file
+    // is then flushed on its own.
+    int SyncFileSystem(int fd) override {
+        return failAt == FileStep::TargetSync ? error : tessane::FileSteps::SyncFileSystem(fd);
+    }
     int SetMode(FileStep step, int fd, mode_t mode) override {
         return Fails(step) ? error : tessane::FileSteps::SetMode(step, fd, mode);
     }
