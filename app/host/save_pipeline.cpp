@@ -511,9 +511,6 @@ struct SaveBatch::Pending {
     bool stagedIsTemp = false;
     UniqueFd stagedFd;
     FileRemover removeStaged{{}};
-    // A second, hidden name of the old file while it is replaced without a
-    // backup, removed after the directory is flushed (see KeepOldFileAlive).
-    FileRemover removeOldFile{{}};
     dev_t device = 0;
     uint64_t size = 0;
 };
@@ -661,24 +658,6 @@ SaveOutcome RenameIntoPlace(FileSteps& steps, SaveBatch::Pending& save,
     return copied;
 }
 
-// Gives the old file a hidden second name until the batch's directories are
-// flushed. Renaming over the last name of a file frees its blocks in the
-// same journal commit as the rename, and on a file system mounted with
-// discard that commit, which the directory flush waits for, also waits for
-// the disk to discard them all. With the second name the blocks are freed
-// when the name is removed afterwards, in a commit nobody waits for. Best
-// effort: where no link can be made, the old file simply goes with the rename.
-void KeepOldFileAlive(SaveBatch::Pending& save) {
-    std::string name = DirectoryOf(save.realTarget) + "/" + SiblingPrefix(save.realTarget) + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::close(fd);
-    ::unlink(name.c_str()); // only the unique name is wanted
-    if (::link(save.realTarget.c_str(), name.c_str()) == 0)
-        save.removeOldFile.Reset(name);
-}
-
 // Makes the backup the options ask for, then puts the new image in place.
 SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<std::string>& changedDirectories) {
     // A name that already ends in "_" is its own backup name: copying it onto
@@ -688,8 +667,6 @@ SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<s
         SaveOutcome backup = MakeBackup(steps, save.realTarget, save.targetStat, backupName, changedDirectories);
         if (backup.code != CPI_OK)
             return backup;
-    } else if (save.targetExists) {
-        KeepOldFileAlive(save);
     }
     return RenameIntoPlace(steps, save, changedDirectories);
 }
