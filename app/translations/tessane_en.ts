@@ -7,6 +7,14 @@
         <source>設定(&amp;S)</source>
         <translation>&amp;Settings</translation>
     </message>
+    <message>
+        <source>OK(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>About(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
 </context>
 <context>
     <name>TTessaneForm</name>

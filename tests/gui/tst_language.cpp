@@ -129,11 +129,12 @@ void TestLanguage::englishMenusKeepAccessKeysAndShortcuts() {
 void TestLanguage::formsSpeakTheChosenLanguage_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("menus");
-    QTest::addColumn<QString>("settingsButton");
+    QTest::addColumn<QStringList>("buttons");
     QTest::newRow("Japanese") << int(TSN_LANGID_JAPANESE)
-                              << QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "環境設定(&O)", "ﾍﾙﾌﾟ(&H)"} << "設定(&S)";
+                              << QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "環境設定(&O)", "ﾍﾙﾌﾟ(&H)"}
+                              << QStringList{"OK(&O)", "設定(&S)", "About(&A)"};
     QTest::newRow("English") << int(TSN_LANGID_ENGLISH) << QStringList{"&File", "&Edit", "&Options", "&Help"}
-                             << "&Settings";
+                             << QStringList{"&OK", "&Settings", "&About"};
 }
 
 // The main window's menu bar and the plug-in information dialog, whose
@@ -141,7 +142,7 @@ void TestLanguage::formsSpeakTheChosenLanguage_data() {
 void TestLanguage::formsSpeakTheChosenLanguage() {
     QFETCH(int, language);
     QFETCH(QStringList, menus);
-    QFETCH(QString, settingsButton);
+    QFETCH(QStringList, buttons);
     tessane::ApplyUiLanguage(static_cast<LANGID>(language));
     ProgramDir dir;
     ScriptedModalUi ui;
@@ -152,9 +153,13 @@ void TestLanguage::formsSpeakTheChosenLanguage() {
     QCOMPARE(titles, menus);
 
     TPlugInForm form(editor.host, editor.form.get());
-    auto* option = form.findChild<QPushButton*>(QStringLiteral("OptionButton"));
-    QVERIFY(option);
-    QCOMPARE(option->text(), settingsButton);
+    QStringList texts;
+    for (const char* name : {"OK", "OptionButton", "AboutButton"}) {
+        auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(button);
+        texts << button->text();
+    }
+    QCOMPARE(texts, buttons);
     for (QPushButton* button : form.findChildren<QPushButton*>())
         QVERIFY2(TextFits(*button), qPrintable(button->text()));
 }
