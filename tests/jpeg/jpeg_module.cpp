@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "test_files.h"
+
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace jpegtest {
 
@@ -32,20 +30,7 @@ const JpegModule& Plugin() {
     return module;
 }
 
-std::string TempDirectory() {
-    // Never destroyed, so that the exit handler can still read it.
-    static const std::string* dir = [] {
-        auto path = std::filesystem::temp_directory_path() / ("tessane_jpeg_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        auto* name = new std::string(path.string());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(*dir, ignored);
-        });
-        return name;
-    }();
-    return *dir;
-}
+std::string TempDirectory() { return tsntest::ProcessTempDirectory("tessane_jpeg_test_"); }
 
 std::string TempFile(const std::string& name) {
     std::string path = TempDirectory() + "/" + name;
@@ -55,10 +40,7 @@ std::string TempFile(const std::string& name) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes ReadFile(const std::string& path) { return tsntest::ReadFileBytes(path); }
 
 CommentResult GetCommentOf(const Bytes& image, int32_t expectedLength) {
     CommentResult r;
