@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "path_out.h"
+
 extern "C" {
 
 HMODULE LoadLibraryA(const char* path) {
@@ -79,13 +81,7 @@ DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
         buffer[0] = '\0';
         return 0;
     }
-    if (path.size() >= size) { // cut, zero-terminated, and report the full size
-        std::memcpy(buffer, path.data(), size - 1);
-        buffer[size - 1] = '\0';
-        return size;
-    }
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return static_cast<DWORD>(path.size());
+    return tsn::CopyPathOut(path, buffer, size);
 }
 
 } // extern "C"

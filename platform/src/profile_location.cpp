@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessane/platform.h"
+#include "path_out.h"
 
 namespace tsn {
 
@@ -118,13 +119,7 @@ DWORD TsnLocateProgramFile(const char* fileName, char* buffer, DWORD size) {
     } catch (...) {
         // Out of memory: the file beside the program still answers.
     }
-    if (path.size() >= size) { // cut, zero-terminated, and report the full size
-        std::memcpy(buffer, path.data(), size - 1);
-        buffer[size - 1] = '\0';
-        return size;
-    }
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return static_cast<DWORD>(path.size());
+    return tsn::CopyPathOut(path, buffer, size);
 }
 
 } // extern "C"
