@@ -192,15 +192,16 @@ void KeepLargeBuffersForReuse() {
 
 int main(int argc, char** argv) {
     KeepLargeBuffersForReuse();
-    CLI::App app{"Reads and writes the comments of image files (GIF, JPEG and any format a comment plug-in "
-                 "beside this program knows).",
+    CLI::App app{"Reads and writes the comments of image files (GIF, JPEG, PNG and any format a comment "
+                 "plug-in beside this program knows).",
                  "tessane-cli"};
     app.set_version_flag("--version", "tessane-cli " TESSANE_VERSION);
     app.require_subcommand(1);
     app.footer("Exit status: 0 when every file succeeded, 1 when any failed (or standard output could not be "
                "written), 2 for a usage error.\n"
                "Defaults for --backup, --by-content, --preserve-mtime and --encoding keep come from section "
-               "Option of tessane.ini beside the program (Backup, NotExt, KeepTime, Encoding).\n"
+               "Option of tessane.ini (Backup, NotExt, KeepTime, Encoding): the file beside the program, or the "
+               "user's ~/.config/tessane/tessane.ini where the program's folder cannot be written.\n"
                "set and clear leave a file whose comment already is the one given untouched, and end a run "
                "over several files with a summary on standard error.");
 
