@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "tessane_dll.h"
@@ -24,6 +26,18 @@ struct TPluginList {
 struct TMappedMemory {
     size_t length = 0;
     void operator()(unsigned char* memory) const;
+};
+
+// One state of a file's contents: which file, its length and its
+// modification and change times. Every write changes the change time, and
+// the kernel makes a write that follows a look at the times show in them.
+struct TFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    bool operator==(const TFileStamp& other) const;
 };
 
 class CTessane {
@@ -87,6 +101,16 @@ public:
     CTessaneDLL Dll;
 
 private:
+    // Reads the whole file at path into the image buffer; with mayReuse the
+    // image already there is taken instead when it is of that file, and the
+    // file has not changed since it was read. CPI_ERR_FILEIO when the file
+    // cannot be opened or read, is not an ordinary file, changed its length
+    // while being read, or is too large to hand to a plug-in; CPI_ERR_MEMORY
+    // when no buffer can be had. The file is closed before this returns.
+    int32_t ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size);
+
     std::unique_ptr<unsigned char[], TMappedMemory> imageBuffer_;
     size_t imageCapacity_ = 0;
+    bool imageHeld_ = false; // the buffer holds the whole image of the file imageStamp_ describes
+    TFileStamp imageStamp_;
 };

@@ -33,16 +33,36 @@ public:
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0)
             return false;
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || !lockShared()) {
+        if (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode) || !lockShared()) {
             Close();
             return false;
         }
-        size_ = static_cast<int64_t>(info.st_size);
         return true;
     }
 
-    int64_t Size() const { return size_; }
+    int64_t Size() const { return static_cast<int64_t>(info_.st_size); }
+    const struct stat& Info() const { return info_; }
+
+    // Reads the whole file of length bytes into buffer, which holds one
+    // more: getting that byte too means the file grew. A read of an
+    // ordinary file gives less than asked only at the file's end, so a read
+    // that ends exactly at length needs no second read to learn that.
+    // Returns the count read (not length when the file shrank or grew
+    // meanwhile), or -1 on a read error.
+    int64_t ReadAll(unsigned char* buffer, size_t length) {
+        size_t done = 0;
+        for (;;) {
+            const size_t wanted = length + 1 - done;
+            ssize_t got = ::read(fd_, buffer + done, wanted);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            done += static_cast<size_t>(got);
+            if (got == 0 || done > length || (done == length && static_cast<size_t>(got) < wanted))
+                return static_cast<int64_t>(done);
+        }
+    }
 
     // Reads up to n bytes, going on after short reads. Returns the count read
     // (less than n only at the end of the file), or -1 on a read error.
@@ -77,37 +97,24 @@ private:
     }
 
     int fd_ = -1;
-    int64_t size_ = 0;
+    struct stat info_ {};
 };
 
-// The whole of one file in the host's image buffer (of its length plus one
-// byte at least).
-struct FileImage {
-    unsigned char* data = nullptr;
-    int32_t size = 0;
-};
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
-// Reads the whole file at path into host's image buffer. CPI_ERR_FILEIO when
-// it cannot be opened or read, is not an ordinary file, changed its length
-// while being read (shrank, or grew past the length it had when opened), or
-// is too large to hand to a plug-in; CPI_ERR_MEMORY when no buffer can be
-// had. The file is closed before this returns.
-int32_t readWholeFile(const std::string& path, CTessane& host, FileImage& image) {
-    InputFile file;
-    if (!file.Open(path))
-        return CPI_ERR_FILEIO;
-    const int64_t length = file.Size();
-    if (length < 0 || length > CTessane::MaxImageSize)
-        return CPI_ERR_FILEIO; // sizes cross the interface as int32_t
-    unsigned char* buffer = host.ImageBuffer(static_cast<size_t>(length));
-    if (buffer == nullptr)
-        return CPI_ERR_MEMORY;
-    // One byte more than the length asks whether the file grew meanwhile.
-    if (file.ReadUpTo(buffer, static_cast<size_t>(length) + 1) != length)
-        return CPI_ERR_FILEIO; // a read error, or the file shrank or grew meanwhile
-    image.data = buffer;
-    image.size = static_cast<int32_t>(length);
-    return CPI_OK;
+} // namespace
+
+bool TFileStamp::operator==(const TFileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+namespace {
+
+TFileStamp StampOf(const struct stat& info) {
+    return TFileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
 // The extension of fileName: from its last '.' when no '/' follows it, else
@@ -122,6 +129,8 @@ std::string extensionOf(const std::string& fileName) {
 
 // The size of a large page on the machines we run on (x86-64, arm64 with 4 KiB pages).
 constexpr size_t kLargePage = size_t{2} << 20;
+// From this buffer size on, large pages are asked for.
+constexpr size_t kLargePageImage = size_t{16} << 20;
 
 // Unloads the plug-in module when the task ends, on every path.
 class UnloadOnExit {
@@ -136,6 +145,32 @@ private:
 };
 
 } // namespace
+
+int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size) {
+    InputFile file;
+    if (!file.Open(path))
+        return CPI_ERR_FILEIO;
+    const int64_t length = file.Size();
+    if (length < 0 || length > CTessane::MaxImageSize)
+        return CPI_ERR_FILEIO; // sizes cross the interface as int32_t
+    const TFileStamp stamp = StampOf(file.Info());
+    if (mayReuse && imageHeld_ && imageStamp_ == stamp) {
+        data = imageBuffer_.get();
+        size = static_cast<int32_t>(length);
+        return CPI_OK;
+    }
+    imageHeld_ = false; // the buffer is about to be overwritten
+    unsigned char* buffer = ImageBuffer(static_cast<size_t>(length));
+    if (buffer == nullptr)
+        return CPI_ERR_MEMORY;
+    if (file.ReadAll(buffer, static_cast<size_t>(length)) != length)
+        return CPI_ERR_FILEIO; // a read error, or the file shrank or grew meanwhile
+    imageHeld_ = true;
+    imageStamp_ = stamp;
+    data = buffer;
+    size = static_cast<int32_t>(length);
+    return CPI_OK;
+}
 
 std::unique_ptr<unsigned char[]> CTessane::AllocBuffer(size_t n) {
     if (n == static_cast<size_t>(-1))
@@ -153,6 +188,7 @@ unsigned char* CTessane::ImageBuffer(size_t n) {
         return imageBuffer_.get();
     imageBuffer_.reset(); // the old contents are not needed: no two copies at once
     imageCapacity_ = 0;
+    imageHeld_ = false;
     if (n > SIZE_MAX - kLargePage)
         return nullptr;
     // Whole large pages, and at least a few of them: small files share one buffer.
@@ -160,7 +196,11 @@ unsigned char* CTessane::ImageBuffer(size_t n) {
     void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return nullptr;
-    ::madvise(memory, length, MADV_HUGEPAGE); // a hint: without large pages the buffer works as well
+    // A hint, and only for large images: where the system makes large pages
+    // on request it may first compact memory, which costs a small file more
+    // than its page faults. Without large pages the buffer works as well.
+    if (length >= kLargePageImage)
+        ::madvise(memory, length, MADV_HUGEPAGE);
     imageBuffer_ = std::unique_ptr<unsigned char[], TMappedMemory>(static_cast<unsigned char*>(memory),
                                                                    TMappedMemory{length});
     imageCapacity_ = length;
@@ -224,14 +264,15 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
     if (!Dll.BindGetComment())
         return CPI_ERR_PLUGIN;
 
-    FileImage image;
-    if (int32_t result = readWholeFile(fileName, *this, image); result != CPI_OK)
+    unsigned char* data = nullptr;
+    int32_t size = 0;
+    if (int32_t result = ReadWholeFile(fileName, false, data, size); result != CPI_OK)
         return result;
 
     std::string comment;
     std::string info;
     bool present = false;
-    int32_t result = Dll.CallGetComment(owner, image.data, image.size, comment, info, &present);
+    int32_t result = Dll.CallGetComment(owner, data, size, comment, info, &present);
     if (result != CPI_OK)
         return result; // the current file stays as it was
 
@@ -255,11 +296,14 @@ int32_t CTessane::SaveFile(HWND owner, const std::string& targetName, const std:
     if (!Dll.BindWriteComment())
         return CPI_ERR_PLUGIN;
 
-    // The current file as it is on disk now, not as it was when opened.
-    FileImage image;
-    if (int32_t result = readWholeFile(FileName, *this, image); result != CPI_OK)
+    // The current file as it is on disk now, not as it was when opened: the
+    // image read last is used again only while the file is unchanged since.
+    unsigned char* data = nullptr;
+    int32_t size = 0;
+    if (int32_t result = ReadWholeFile(FileName, true, data, size); result != CPI_OK)
         return result;
-    return Dll.CallWriteComment(owner, targetName, image.data, image.size, comment);
+    imageHeld_ = false; // the plug-in may write into the image it is given
+    return Dll.CallWriteComment(owner, targetName, data, size, comment);
 }
 
 bool CTessane::ConfigurePlugin(HWND owner, int32_t index, int32_t function) {

@@ -1,4 +1,4 @@
-// Writes a plug-in's output file: created or truncated, written in full, closed.
+// Writes a plug-in's output file: created or emptied, written in full, closed.
 #pragma once
 
 #include <cstddef>

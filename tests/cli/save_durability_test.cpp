@@ -222,6 +222,7 @@ TEST_P(ResizeTest, FileChangingItsLengthIsRefused) {
     ASSERT_EQ(host.OpenFile(nullptr, files[1], true), CPI_OK); // a current file to keep
     if (GetParam().onSave) {
         ASSERT_EQ(host.OpenFile(nullptr, file, true), CPI_OK);
+        WriteFile(file, "FXT1new"); // changed since opened, so the save reads it again
     }
     const std::string fileName = host.FileName;
     const std::string comment = host.Comment;

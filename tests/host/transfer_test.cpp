@@ -312,6 +312,16 @@ TEST_F(Transfer, SaveReadsTheCurrentFileAsItIsOnDiskNow) {
     EXPECT_EQ(log.LinesStartingWith("WriteComment"), std::vector<std::string>{"WriteComment 25 1 terminated [x]"});
 }
 
+// The image read when the file was opened stands in for the file only while
+// the file is unchanged: new bytes of the same length are read again (here
+// without the marker, so the plug-in refuses them).
+TEST_F(Transfer, SaveSeesNewBytesOfTheSameLength) {
+    openFirstFile();
+    WriteFile(firstFile, "BBB:first comment");
+    EXPECT_EQ(host.SaveFile(nullptr, dir / "target.aaa", "x"), CPI_ERR_WRITE);
+    EXPECT_FALSE(fs::exists(dir / "target.aaa"));
+}
+
 TEST_F(Transfer, SaveFailuresReportTheirCodeAndChangeNothing) {
     struct Case {
         const char* name;

@@ -225,6 +225,16 @@ TEST(WriteCommentTest, SetThenClearRestoresTheFile) {
     }
 }
 
+// The output file may exist already and be longer than the new image: none of
+// its old bytes may be left behind.
+TEST(WriteCommentTest, LongerFileAtTheOutputNameKeepsNothingOfItsOwn) {
+    Bytes first;
+    ASSERT_EQ(WriteCommentOf(BaselineJfif(), FromText(std::string(5000, 'x')), &first), CPI_OK);
+    Bytes second;
+    ASSERT_EQ(WriteCommentOf(BaselineJfif(), FromText("short"), &second), CPI_OK);
+    EXPECT_EQ(second, Join({Head(), Com("short"), Body()}));
+}
+
 TEST(WriteCommentTest, LongTextsAreCutToOneSegment) {
     for (size_t length : {65533u, 65534u, 70000u}) {
         SCOPED_TRACE(length);
