@@ -25,6 +25,15 @@ bool MustKeep(std::string_view name) {
 // Calls fill(buffer, capacity) until the value fits, growing the buffer by
 // what a call with capacity 0 says; the value may grow in between.
 template <class Fill> int ReadSized(std::vector<char>& buffer, Fill fill) {
+    // Most files have few attributes or none: a small buffer first saves
+    // the call that asks for the size.
+    buffer.resize(256);
+    if (ssize_t got = fill(buffer.data(), buffer.size()); got >= 0) {
+        buffer.resize(static_cast<size_t>(got));
+        return 0;
+    }
+    if (errno != ERANGE)
+        return errno;
     for (;;) {
         ssize_t needed = fill(nullptr, 0);
         if (needed < 0)
@@ -67,8 +76,11 @@ bool IsLoss(std::string_view name, int error) {
 
 } // namespace
 
-int CopyFileAttributes(const std::string& fromPath, const struct stat& fromStat, int toFd) {
-    if (::fchown(toFd, fromStat.st_uid, fromStat.st_gid) != 0) {
+int CopyFileAttributes(const std::string& fromPath, const struct stat& fromStat, int toFd,
+                       const struct stat* toStat) {
+    const bool sameOwner =
+        toStat != nullptr && toStat->st_uid == fromStat.st_uid && toStat->st_gid == fromStat.st_gid;
+    if (!sameOwner && ::fchown(toFd, fromStat.st_uid, fromStat.st_gid) != 0) {
         // Only a privileged process may give a file away.
     }
     std::vector<char> names;

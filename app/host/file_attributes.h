@@ -9,7 +9,8 @@
 namespace tessane {
 
 // Gives the open file toFd the owner, group and extended attributes of the
-// file fromPath, whose status is fromStat. Call it before setting the
+// file fromPath, whose status is fromStat; toStat, when given, is toFd's
+// (an owner it already has is not set again). Call it before setting the
 // permission bits: writing an ACL changes them.
 //
 // Owner and group change only for a privileged process; anyone else keeps
@@ -21,6 +22,7 @@ namespace tessane {
 // Returns 0, or the errno value of a "user." attribute or ACL that could not
 // be read or written (no room left, for example): the save must not go on
 // without it.
-int CopyFileAttributes(const std::string& fromPath, const struct stat& fromStat, int toFd);
+int CopyFileAttributes(const std::string& fromPath, const struct stat& fromStat, int toFd,
+                       const struct stat* toStat = nullptr);
 
 } // namespace tessane

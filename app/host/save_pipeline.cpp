@@ -2,6 +2,7 @@
 
 #include "file_attributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -266,13 +268,12 @@ ssize_t ReadAt(int fd, char* buffer, size_t n, off_t offset) {
     return static_cast<ssize_t>(done);
 }
 
-// Whether the files hold the same bytes. Files of different lengths are told
-// apart by their lengths alone; anything unreadable counts as different.
-bool SameBytes(const std::string& first, const std::string& second) {
+// Whether the files hold the same bytes, the second being secondSize bytes
+// long. Files of different lengths are told apart by their lengths alone;
+// anything unreadable counts as different.
+bool SameBytes(const std::string& first, const std::string& second, off_t secondSize) {
     struct stat aStat {};
-    struct stat bStat {};
-    if (::stat(first.c_str(), &aStat) != 0 || ::stat(second.c_str(), &bStat) != 0 ||
-        aStat.st_size != bStat.st_size)
+    if (::stat(first.c_str(), &aStat) != 0 || aStat.st_size != secondSize)
         return false;
     UniqueFd a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
     UniqueFd b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
@@ -529,8 +530,13 @@ SaveOutcome PluginFailure(int32_t code) {
 // read its attributes.
 std::optional<SaveOutcome> DressStagedImage(FileSteps& steps, SaveBatch::Pending& save) {
     const int fd = save.stagedFd.Get();
+    struct stat staged {};
+    if (::fstat(fd, &staged) != 0)
+        return Failure(kMsgSaveFailed, FileStep::TargetCopy, save.staged, errno);
+    save.device = staged.st_dev;
+    save.size = static_cast<uint64_t>(staged.st_size);
     if (save.targetExists) {
-        if (int error = CopyFileAttributes(save.realTarget, save.targetStat, fd))
+        if (int error = CopyFileAttributes(save.realTarget, save.targetStat, fd, &staged))
             return Failure(kMsgSaveFailed, FileStep::TargetPermissions, save.staged, error);
     }
     const mode_t mode = save.targetExists ? (save.targetStat.st_mode & 0777) : DefaultNewFileMode();
@@ -540,11 +546,6 @@ std::optional<SaveOutcome> DressStagedImage(FileSteps& steps, SaveBatch::Pending
         if (int error = steps.SetTimes(FileStep::TargetTimes, fd, save.targetStat))
             return Failure(kMsgSaveFailed, FileStep::TargetTimes, save.staged, error);
     }
-    struct stat staged {};
-    if (::fstat(fd, &staged) != 0)
-        return Failure(kMsgSaveFailed, FileStep::TargetCopy, save.staged, errno);
-    save.device = staged.st_dev;
-    save.size = static_cast<uint64_t>(staged.st_size);
     return std::nullopt;
 }
 
@@ -589,7 +590,6 @@ std::optional<SaveOutcome> PrepareSave(FileSteps& steps, CTessane& host, HWND ow
     }
     save.removeTemp.Reset(tempName);
 
-    save.realTarget = ResolveSaveTarget(save.targetName);
     save.targetExists = ::stat(save.realTarget.c_str(), &save.targetStat) == 0;
     if (save.targetExists && !S_ISREG(save.targetStat.st_mode))
         return NotRegularFile(save.targetName);
@@ -605,7 +605,7 @@ std::optional<SaveOutcome> PrepareSave(FileSteps& steps, CTessane& host, HWND ow
     // A target that already holds the new image is left alone: no backup, no
     // new file, its times as they were.
     SaveOutcome unchanged;
-    unchanged.changed = !save.targetExists || !SameBytes(tempName, save.realTarget);
+    unchanged.changed = !save.targetExists || !SameBytes(tempName, save.realTarget, save.targetStat.st_size);
     if (save.options.dryRun || !unchanged.changed)
         return unchanged;
     return StageNewImage(steps, tempName, save);
@@ -676,7 +676,13 @@ SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<s
 SaveBatch::SaveBatch(FileSteps& steps, Done done) : SaveBatch(steps, std::move(done), Limits{}) {}
 
 SaveBatch::SaveBatch(FileSteps& steps, Done done, Limits limits)
-    : steps_(steps), done_(std::move(done)), limits_(limits) {}
+    : steps_(steps), done_(std::move(done)), limits_(limits) {
+    // Each staged image keeps a file open: leave at least half of what the
+    // process may open to everything else.
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY)
+        limits_.files = std::clamp<size_t>(static_cast<size_t>(open.rlim_cur / 2), 1, limits_.files);
+}
 
 SaveBatch::~SaveBatch() {
     Commit();
@@ -695,6 +701,7 @@ void SaveBatch::Add(CTessane& host, HWND owner, const std::string& targetName, c
     }
     auto save = std::make_unique<Pending>();
     save->targetName = targetName;
+    save->realTarget = realTarget;
     save->options = options;
     save->outcome = PrepareSave(steps_, host, owner, comment, check, *save);
     if (save->outcome)

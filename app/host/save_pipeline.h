@@ -155,7 +155,7 @@ public:
     // Bounds of what waits to be committed: the staged images need at most
     // this much extra disk, and this many files stay open.
     struct Limits {
-        size_t files = 64;
+        size_t files = 256;
         uint64_t bytes = uint64_t{256} << 20;
     };
     // Called once for each file added, in the order added, when its save has
