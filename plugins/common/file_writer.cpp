@@ -1,8 +1,10 @@
 #include "file_writer.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 CFileWriter::~CFileWriter() {
@@ -26,28 +28,59 @@ bool CFileWriter::Create(const char* fileName) {
         fd = -1;
         return false;
     }
+    gathered = 0;
     return true;
 }
 
 bool CFileWriter::Write(const void* data, size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        ssize_t written = ::write(fd, p, n);
+    if (fd < 0)
+        return false;
+    if (n <= kGatherSize - gathered) {
+        if (n > 0)
+            std::memcpy(gather + gathered, data, n);
+        gathered += n;
+        return true;
+    }
+    return WriteThrough(data, n);
+}
+
+bool CFileWriter::WriteThrough(const void* data, size_t n) {
+    iovec pieces[2] = {{gather, gathered}, {const_cast<void*>(data), n}};
+    iovec* next = pieces;
+    int count = 2;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        ssize_t written = ::writev(fd, next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        p += written;
-        n -= static_cast<size_t>(written);
+        // Steps over what went out, which may end inside a piece.
+        auto left = static_cast<size_t>(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
     }
+    gathered = 0;
     return true;
 }
 
 bool CFileWriter::Close() {
     if (fd < 0)
         return false;
+    const bool flushed = gathered == 0 || WriteThrough(nullptr, 0);
     int result = ::close(fd);
     fd = -1;
-    return result == 0;
+    return flushed && result == 0;
 }

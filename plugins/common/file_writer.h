@@ -12,11 +12,20 @@ public:
 
     // Creates fileName for writing, replacing any file of that name.
     bool Create(const char* fileName);
-    // Writes all n bytes; false on any failure (the file stays open).
+    // Writes all n bytes; false on any failure (the file stays open). Small
+    // pieces are gathered and go to the file with the next large one or at
+    // Close, so that a file made of a few pieces costs one system call.
     bool Write(const void* data, size_t n);
-    // Flushes and closes; false when the close reports an error.
+    // Writes what is gathered, then closes; false when either fails.
     bool Close();
 
 private:
+    // Writes the gathered bytes, then n bytes of data, in as few calls as the
+    // system takes.
+    bool WriteThrough(const void* data, size_t n);
+
+    static constexpr size_t kGatherSize = 16 * 1024;
     int fd = -1;
+    size_t gathered = 0;
+    unsigned char gather[kGatherSize];
 };
