@@ -147,6 +147,14 @@ private:
 } // namespace
 
 int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size) {
+    if (mayReuse && imageHeld_) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && StampOf(info) == imageStamp_) {
+            data = imageBuffer_.get();
+            size = static_cast<int32_t>(info.st_size);
+            return CPI_OK;
+        }
+    }
     InputFile file;
     if (!file.Open(path))
         return CPI_ERR_FILEIO;
@@ -154,11 +162,6 @@ int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned
     if (length < 0 || length > CTessane::MaxImageSize)
         return CPI_ERR_FILEIO; // sizes cross the interface as int32_t
     const TFileStamp stamp = StampOf(file.Info());
-    if (mayReuse && imageHeld_ && imageStamp_ == stamp) {
-        data = imageBuffer_.get();
-        size = static_cast<int32_t>(length);
-        return CPI_OK;
-    }
     imageHeld_ = false; // the buffer is about to be overwritten
     unsigned char* buffer = ImageBuffer(static_cast<size_t>(length));
     if (buffer == nullptr)
