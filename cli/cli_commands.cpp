@@ -15,6 +15,7 @@
 #include "cli_settings.h"
 #include "comment_text.h"
 #include "csv_table.h"
+#include "image_prefetch.h"
 #include "json_bytes.h"
 #include "std_output.h"
 
@@ -74,6 +75,30 @@ int32_t OpenImage(CTessane& host, const std::string& file, bool byContent, std::
         reason = OpenFailureReason(file, code, byContent);
     }
     return code;
+}
+
+// The same for a file the prefetcher has read (or left to the host).
+int32_t OpenFetchedImage(CTessane& host, const std::string& file, bool byContent,
+                         const CImagePrefetcher::Image& image, std::string& text, std::string& reason) {
+    if (!image.fetched)
+        return OpenImage(host, file, byContent, text, reason);
+    const int32_t code =
+        image.code == CPI_OK ? host.OpenFileImage(nullptr, file, byContent, image.data.get(), image.size) : image.code;
+    if (code != CPI_OK) {
+        text = MessageLine(MessageForResult(code));
+        reason = OpenFailureReason(file, code, byContent);
+    }
+    return code;
+}
+
+// The files show reads: those some plug-in may take, by their names unless
+// byContent (others stay empty and are not read ahead).
+std::vector<std::string> FilesToFetch(CTessane& host, const std::vector<std::string>& files, bool byContent) {
+    std::vector<std::string> fetch;
+    fetch.reserve(files.size());
+    for (const std::string& file : files)
+        fetch.push_back(byContent || host.FindPluginByExtension(file) >= 0 ? file : std::string());
+    return fetch;
 }
 
 json FailureJson(const std::string& file, int32_t code, const std::string& message,
@@ -297,10 +322,12 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     nlohmann::json list = nlohmann::json::array();
     if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
         return ExitFailed;
-    for (const std::string& file : files) {
+    CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         std::string message;
         std::string reason;
-        const int32_t code = OpenImage(host, file, byContent, message, reason);
+        const int32_t code = OpenFetchedImage(host, file, byContent, prefetcher.Take(i), message, reason);
         if (code != CPI_OK) {
             ReportFailure(file, message, reason);
             if (format == ShowFormat::Json)

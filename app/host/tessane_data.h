@@ -64,6 +64,10 @@ public:
     // Chooses the plug-in, reads the file and its comment; on success the file
     // becomes the current file. A failure leaves the state as it was.
     int32_t OpenFile(HWND owner, const std::string& fileName, bool byContent);
+    // The same for a file whose whole image was read already (size bytes at
+    // data, which stay the caller's).
+    int32_t OpenFileImage(HWND owner, const std::string& fileName, bool byContent, const unsigned char* data,
+                          int32_t size);
     // Writes a copy of the current file carrying comment to targetName.
     int32_t SaveFile(HWND owner, const std::string& targetName, const std::string& comment);
     // Calls ConfigurationDlg of plug-in index; true when it answered 0.
@@ -75,6 +79,8 @@ public:
     int32_t FindPluginByExtension(const std::string& fileName);
     int32_t FindPluginByContent(const std::string& fileName);
     int32_t ReadComment(HWND owner, const std::string& fileName, int32_t index);
+    // The first plug-in whose IsSupported accepts the size bytes at probe.
+    int32_t FindPluginByProbe(const unsigned char* probe, int32_t size);
     // A buffer of n + 1 bytes, or null when it cannot be allocated.
     static std::unique_ptr<unsigned char[]> AllocBuffer(size_t n);
     // The buffer of at least n + 1 bytes that every whole-file read goes
@@ -108,6 +114,10 @@ private:
     // while being read, or is too large to hand to a plug-in; CPI_ERR_MEMORY
     // when no buffer can be had. The file is closed before this returns.
     int32_t ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size);
+    // Has plug-in index, loaded and bound, read the comment of the image at
+    // data; on success fileName becomes the current file.
+    int32_t TakeComment(HWND owner, const std::string& fileName, int32_t index, const unsigned char* data,
+                        int32_t size);
 
     std::unique_ptr<unsigned char[], TMappedMemory> imageBuffer_;
     size_t imageCapacity_ = 0;

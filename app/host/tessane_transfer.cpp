@@ -4,6 +4,8 @@
 // (except after a configuration call, which keeps the module loaded).
 #include "tessane_data.h"
 
+#include "input_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -17,88 +19,7 @@
 
 namespace {
 
-// A file opened for reading; closed when it goes out of scope.
-class InputFile {
-public:
-    InputFile() = default;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() { Close(); }
-
-    // Opens an ordinary file for reading. A directory, a device or a pipe is
-    // refused, as is a file another program holds an exclusive lock on (the
-    // nearest Linux has to "others may read but not write while it is open").
-    bool Open(const std::string& path) {
-        // O_NONBLOCK: opening a pipe must not wait for a writer.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0)
-            return false;
-        if (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode) || !lockShared()) {
-            Close();
-            return false;
-        }
-        return true;
-    }
-
-    int64_t Size() const { return static_cast<int64_t>(info_.st_size); }
-    const struct stat& Info() const { return info_; }
-
-    // Reads the whole file of length bytes into buffer, which holds one
-    // more: getting that byte too means the file grew. A read of an
-    // ordinary file gives less than asked only at the file's end, so a read
-    // that ends exactly at length needs no second read to learn that.
-    // Returns the count read (not length when the file shrank or grew
-    // meanwhile), or -1 on a read error.
-    int64_t ReadAll(unsigned char* buffer, size_t length) {
-        size_t done = 0;
-        for (;;) {
-            const size_t wanted = length + 1 - done;
-            ssize_t got = ::read(fd_, buffer + done, wanted);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return -1;
-            done += static_cast<size_t>(got);
-            if (got == 0 || done > length || (done == length && static_cast<size_t>(got) < wanted))
-                return static_cast<int64_t>(done);
-        }
-    }
-
-    // Reads up to n bytes, going on after short reads. Returns the count read
-    // (less than n only at the end of the file), or -1 on a read error.
-    int64_t ReadUpTo(unsigned char* buffer, size_t n) {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t got = ::read(fd_, buffer + done, n - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return static_cast<int64_t>(done);
-    }
-
-    void Close() {
-        if (fd_ >= 0)
-            ::close(fd_); // also drops the lock
-        fd_ = -1;
-    }
-
-private:
-    bool lockShared() {
-        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0)
-            return true;
-        // Only a lock held by someone else refuses the file; a file system
-        // without locks does not.
-        return errno != EWOULDBLOCK;
-    }
-
-    int fd_ = -1;
-    struct stat info_ {};
-};
+using tessane::InputFile;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -242,6 +163,10 @@ int32_t CTessane::FindPluginByContent(const std::string& fileName) {
         if (n < 0)
             return CPI_ERR_FILEIO;
     }
+    return FindPluginByProbe(probe.get(), static_cast<int32_t>(n));
+}
+
+int32_t CTessane::FindPluginByProbe(const unsigned char* probe, int32_t n) {
     for (size_t i = 0; i < Plugins.size(); ++i) {
         // A plug-in that cannot be loaded or lacks IsSupported ends the search.
         if (!Dll.Load(Plugins[i].Path))
@@ -250,7 +175,7 @@ int32_t CTessane::FindPluginByContent(const std::string& fileName) {
             Dll.Unload();
             break;
         }
-        bool yes = Dll.CallIsSupported(probe.get(), static_cast<int32_t>(n));
+        bool yes = Dll.CallIsSupported(probe, n);
         Dll.Unload();
         if (yes)
             return static_cast<int32_t>(i);
@@ -271,7 +196,25 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
     int32_t size = 0;
     if (int32_t result = ReadWholeFile(fileName, false, data, size); result != CPI_OK)
         return result;
+    return TakeComment(owner, fileName, index, data, size);
+}
 
+int32_t CTessane::OpenFileImage(HWND owner, const std::string& fileName, bool byContent,
+                                const unsigned char* data, int32_t size) {
+    const int32_t probed = std::min(size, static_cast<int32_t>(ProbeSize));
+    const int32_t index = byContent ? FindPluginByProbe(data, probed) : FindPluginByExtension(fileName);
+    if (index < 0)
+        return index;
+    if (!Dll.Load(Plugins[static_cast<size_t>(index)].Path))
+        return CPI_ERR_PLUGIN;
+    UnloadOnExit unload(Dll);
+    if (!Dll.BindGetComment())
+        return CPI_ERR_PLUGIN;
+    return TakeComment(owner, fileName, index, data, size);
+}
+
+int32_t CTessane::TakeComment(HWND owner, const std::string& fileName, int32_t index, const unsigned char* data,
+                              int32_t size) {
     std::string comment;
     std::string info;
     bool present = false;

@@ -1,0 +1,86 @@
+// Reads a list of files ahead, in a second thread, while the host works
+// through them in order: a run over many small files then waits for the disk
+// and the kernel's copying on two processors instead of one. Only the files'
+// bytes are fetched here; plug-ins are still called from the host's thread
+// alone.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessane {
+
+class CImagePrefetcher {
+public:
+    // What became of one file.
+    struct Image {
+        // False: the file was not fetched (it was not asked for, or is larger
+        // than a fetched image may be); the host reads it itself.
+        bool fetched = false;
+        // CPI_OK, CPI_ERR_FILEIO (no ordinary file, unreadable, or its length
+        // changed while read; a directory, device or pipe is refused before it
+        // is opened) or CPI_ERR_MEMORY.
+        int32_t code = 0;
+        std::unique_ptr<unsigned char[]> data; // size + 1 bytes
+        int32_t size = 0;
+    };
+
+    struct Limits {
+        size_t files = 64;                        // fetched and not yet taken, at most
+        size_t bytes = size_t{32} << 20;          // their bytes, at most (one file may go beyond)
+        size_t largestFile = size_t{16} << 20;    // larger files are left to the host
+    };
+
+    // Fetches paths in order; an empty path is not fetched. Starts the
+    // second thread when there is more than one file to fetch.
+    explicit CImagePrefetcher(std::vector<std::string> paths);
+    CImagePrefetcher(std::vector<std::string> paths, Limits limits);
+    ~CImagePrefetcher(); // stops the second thread
+    CImagePrefetcher(const CImagePrefetcher&) = delete;
+    CImagePrefetcher& operator=(const CImagePrefetcher&) = delete;
+
+    // The image of paths[index], once; indices come in increasing order (a
+    // file passed over is given up). When
+    // it is not there yet, this thread fetches it, or fetches files further
+    // on while the second thread finishes it.
+    Image Take(size_t index);
+
+private:
+    struct Slot {
+        bool claimed = false;
+        bool done = false;
+        Image image;
+    };
+
+    // Claims the next file to fetch within the limits; false when there is
+    // none. Called with the lock held.
+    bool ClaimNext(size_t& index);
+    // Fetches slot index without the lock, then stores it with the lock.
+    void Fetch(std::unique_lock<std::mutex>& lock, size_t index);
+    void Work();
+
+    const std::vector<std::string> paths_;
+    const Limits limits_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t nextClaim_ = 0;  // the first file nobody has claimed
+    size_t nextTake_ = 0;   // the first file not yet taken
+    size_t bytesHeld_ = 0;  // of fetched images not yet taken
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// Reads the whole of the ordinary file at path into a new buffer of its size
+// plus one byte, as the host reads a file; refuses a directory, device or
+// pipe without opening it, and a file larger than largest (fetched stays
+// false then).
+CImagePrefetcher::Image FetchImage(const std::string& path, size_t largest);
+
+} // namespace tessane
