@@ -43,48 +43,51 @@ std::string HexEscape(const char* format, unsigned value) {
     return text;
 }
 
-// The length of the UTF-8 sequence at bytes[i], or 0 when none starts there.
+// The length of the UTF-8 sequence at bytes[i], or 0 when none starts there
+// (a stray or missing continuation byte, an overlong form, a surrogate, or a
+// code point past U+10FFFF).
 size_t Utf8SequenceLength(const std::string& bytes, size_t i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || length > bytes.size() - i)
+    if (c < 0x80)
+        return 1;
+    size_t extra = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1, min = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3, min = 0x10000, code = c & 0x07;
+    } else {
         return 0;
-    return IsValidUtf8(bytes.substr(i, length)) ? length : 0;
+    }
+    if (extra > bytes.size() - i - 1)
+        return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto cc = static_cast<unsigned char>(bytes[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (cc & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+// Printable ASCII, shown as it is.
+bool IsPlainAscii(unsigned char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\t';
 }
 
 } // namespace
 
 bool IsValidUtf8(const std::string& bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        unsigned min = 0;
-        unsigned code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1, min = 0x80, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2, min = 0x800, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3, min = 0x10000, code = c & 0x07;
-        } else {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0)
             return false;
-        }
-        if (extra > n - i - 1)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (cc & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
 }
@@ -102,6 +105,15 @@ std::string VisibleLine(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
+        // Runs of printable ASCII, most of any text, go over in one piece.
+        size_t plain = i;
+        while (plain < utf8.size() && IsPlainAscii(static_cast<unsigned char>(utf8[plain])))
+            ++plain;
+        if (plain > i) {
+            out.append(utf8, i, plain - i);
+            i = plain;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(utf8[i]);
         const size_t length = Utf8SequenceLength(utf8, i);
         if (length == 0) {

@@ -61,7 +61,7 @@ CImagePrefetcher::~CImagePrefetcher() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    workerWake_.notify_one();
     if (worker_.joinable())
         worker_.join();
 }
@@ -74,8 +74,8 @@ bool CImagePrefetcher::ClaimNext(size_t& index) {
         slots_[nextClaim_].done = true;
         ++nextClaim_;
     }
-    if (nextClaim_ != first)
-        changed_.notify_all(); // the host may be waiting for one of them
+    if (nextClaim_ != first && hostWaiting_)
+        hostWake_.notify_one(); // the host may be waiting for one of them
     if (nextClaim_ >= paths_.size())
         return false;
     // Ahead of the host, stay within the limits; the file the host waits for
@@ -97,7 +97,14 @@ void CImagePrefetcher::Fetch(std::unique_lock<std::mutex>& lock, size_t index) {
         slots_[index].image = std::move(image);
     }
     slots_[index].done = true;
-    changed_.notify_all();
+    if (hostWaiting_)
+        hostWake_.notify_one();
+}
+
+bool CImagePrefetcher::FarAhead() const {
+    // Once the window is full the second thread waits until half of it is
+    // taken, rather than waking for every file taken.
+    return nextClaim_ - nextTake_ > limits_.files / 2 || bytesHeld_ > limits_.bytes / 2;
 }
 
 void CImagePrefetcher::Work() {
@@ -108,8 +115,11 @@ void CImagePrefetcher::Work() {
             Fetch(lock, index);
         else if (nextClaim_ >= paths_.size())
             return;
-        else
-            changed_.wait(lock);
+        else {
+            workerWaiting_ = true;
+            workerWake_.wait(lock, [this] { return stopping_ || !FarAhead(); });
+            workerWaiting_ = false;
+        }
     }
 }
 
@@ -125,13 +135,17 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) {
         size_t claimed = 0;
         if (ClaimNext(claimed))
             Fetch(lock, claimed); // the file wanted, or one further on while the other thread reads it
-        else if (!slots_[index].done)
-            changed_.wait(lock);
+        else if (!slots_[index].done) {
+            hostWaiting_ = true;
+            hostWake_.wait(lock);
+            hostWaiting_ = false;
+        }
     }
     Image image = std::move(slots_[index].image);
     bytesHeld_ -= static_cast<size_t>(image.size);
     nextTake_ = index + 1;
-    changed_.notify_all();
+    if (workerWaiting_ && !FarAhead())
+        workerWake_.notify_one();
     return image;
 }
 

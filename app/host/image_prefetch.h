@@ -64,12 +64,17 @@ private:
     // Fetches slot index without the lock, then stores it with the lock.
     void Fetch(std::unique_lock<std::mutex>& lock, size_t index);
     void Work();
+    // Whether the second thread is so far ahead of the host that it waits.
+    bool FarAhead() const;
 
     const std::vector<std::string> paths_;
     const Limits limits_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable hostWake_;   // a file the host waits for is fetched
+    std::condition_variable workerWake_; // the host has taken enough to go on fetching
+    bool hostWaiting_ = false;
+    bool workerWaiting_ = false;
     size_t nextClaim_ = 0;  // the first file nobody has claimed
     size_t nextTake_ = 0;   // the first file not yet taken
     size_t bytesHeld_ = 0;  // of fetched images not yet taken
