@@ -114,8 +114,8 @@ private:
     // while being read, or is too large to hand to a plug-in; CPI_ERR_MEMORY
     // when no buffer can be had. The file is closed before this returns.
     int32_t ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size);
-    // Has plug-in index, loaded and bound, read the comment of the image at
-    // data; on success fileName becomes the current file.
+    // Has plug-in index (a valid one) read the comment of the image at data;
+    // on success fileName becomes the current file.
     int32_t TakeComment(HWND owner, const std::string& fileName, int32_t index, const unsigned char* data,
                         int32_t size);
 

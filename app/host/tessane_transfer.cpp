@@ -186,12 +186,6 @@ int32_t CTessane::FindPluginByProbe(const unsigned char* probe, int32_t n) {
 int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t index) {
     if (!IsValidIndex(index))
         return CPI_ERR_NOPLUGIN;
-    if (!Dll.Load(Plugins[static_cast<size_t>(index)].Path))
-        return CPI_ERR_PLUGIN;
-    UnloadOnExit unload(Dll);
-    if (!Dll.BindGetComment())
-        return CPI_ERR_PLUGIN;
-
     unsigned char* data = nullptr;
     int32_t size = 0;
     if (int32_t result = ReadWholeFile(fileName, false, data, size); result != CPI_OK)
@@ -205,16 +199,16 @@ int32_t CTessane::OpenFileImage(HWND owner, const std::string& fileName, bool by
     const int32_t index = byContent ? FindPluginByProbe(data, probed) : FindPluginByExtension(fileName);
     if (index < 0)
         return index;
-    if (!Dll.Load(Plugins[static_cast<size_t>(index)].Path))
-        return CPI_ERR_PLUGIN;
-    UnloadOnExit unload(Dll);
-    if (!Dll.BindGetComment())
-        return CPI_ERR_PLUGIN;
     return TakeComment(owner, fileName, index, data, size);
 }
 
 int32_t CTessane::TakeComment(HWND owner, const std::string& fileName, int32_t index, const unsigned char* data,
                               int32_t size) {
+    if (!Dll.Load(Plugins[static_cast<size_t>(index)].Path))
+        return CPI_ERR_PLUGIN;
+    UnloadOnExit unload(Dll);
+    if (!Dll.BindGetComment())
+        return CPI_ERR_PLUGIN;
     std::string comment;
     std::string info;
     bool present = false;
