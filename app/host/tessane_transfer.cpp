@@ -7,11 +7,9 @@
 #include "input_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <algorithm>
 #include <cstdint>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +22,6 @@ using tessane::InputFile;
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-} // namespace
-
-bool TFileStamp::operator==(const TFileStamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           SameTime(modified, other.modified) && SameTime(changed, other.changed);
-}
-
-namespace {
 
 TFileStamp StampOf(const struct stat& info) {
     return TFileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
@@ -66,6 +55,11 @@ private:
 };
 
 } // namespace
+
+bool TFileStamp::operator==(const TFileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
 
 int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size) {
     if (mayReuse && imageHeld_) {
