@@ -113,37 +113,44 @@ json FailureJson(const std::string& file, int32_t code, const std::string& messa
     return entry;
 }
 
-// Lines of text made visible, separated by "\n".
-std::vector<std::string> VisibleLines(const std::string& bytes) {
-    const std::string text = VisibleText(bytes);
-    std::vector<std::string> lines;
+// Appends each line of text (lines separated by "\n") to out after label.
+// underLabel: the lines after the first line up under its text (blanks in
+// place of the label), and an empty line gets no blanks at its end.
+void AppendLabelled(std::string_view text, std::string_view label, bool underLabel, std::string& out) {
     size_t start = 0;
-    while (start <= text.size()) {
+    for (bool first = true; start <= text.size(); first = false) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        const std::string_view line = text.substr(start, end - start);
+        if (!underLabel)
+            out += label;
+        else if (line.empty() && first)
+            out += label.substr(0, label.find_last_not_of(' ') + 1);
+        else if (!line.empty())
+            first ? out.append(label) : out.append(label.size(), ' ');
+        out += line;
+        out += '\n';
         start = end + 1;
     }
-    return lines;
 }
 
-std::string ShowText(const std::string& file, const std::string& info, const std::string& comment) {
-    std::string out = VisibleLine(file) + ":\n";
+// What show prints for one file, in out (emptied first); scratch is room for
+// the text being made visible.
+void ShowText(const std::string& file, const std::string& info, const std::string& comment, std::string& out,
+              std::string& scratch) {
+    out.clear();
+    AppendVisibleLine(file, out);
+    out += ":\n";
     if (!info.empty()) {
-        for (const std::string& line : VisibleLines(info))
-            out += "  " + line + "\n";
+        scratch.clear();
+        AppendVisibleText(info, scratch);
+        AppendLabelled(scratch, "  ", false, out);
     }
     // The comment's lines line up under its first one.
-    const std::string label = "  Comment    : ";
-    const std::vector<std::string> lines = VisibleLines(comment);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string prefix = i == 0 ? label : std::string(label.size(), ' ');
-        if (lines[i].empty())
-            prefix.erase(prefix.find_last_not_of(' ') + 1); // no blanks at the end of a line
-        out += prefix + lines[i] + "\n";
-    }
-    return out;
+    scratch.clear();
+    AppendVisibleText(comment, scratch);
+    AppendLabelled(scratch, "  Comment    : ", true, out);
 }
 
 json ShowJson(CTessane& host, const std::string& file) {
@@ -246,18 +253,16 @@ bool KeepsShiftJis(const std::string& current, int encodingChoice) {
 
 } // namespace
 
-bool LoadPlugins(CTessane& host) {
-    if (host.LoadPlugins(ProgramDirectory(), "*.cpi"))
+bool LoadPlugins(CTessane& host, PinnedPlugins& pinned) {
+    if (host.LoadPlugins(ProgramDirectory(), "*.cpi", [&pinned](const TPluginList& plugin) { pinned.Pin(plugin.Path); }))
         return true;
     std::fprintf(stderr, "tessane-cli: %s\n", MessageLine(MsgNoPluginsFound).c_str());
     return false;
 }
 
-PinnedPlugins::PinnedPlugins(const CTessane& host) {
-    for (const TPluginList& plugin : host.Plugins) {
-        if (HMODULE module = LoadLibraryA(plugin.Path.c_str()))
-            modules_.push_back(module);
-    }
+void PinnedPlugins::Pin(const std::string& path) {
+    if (HMODULE module = LoadLibraryA(path.c_str()))
+        modules_.push_back(module);
 }
 
 PinnedPlugins::~PinnedPlugins() {
@@ -323,11 +328,15 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
         return ExitFailed;
     CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
+    std::string text;
+    std::string scratch;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::string message;
         std::string reason;
-        const int32_t code = OpenFetchedImage(host, file, byContent, prefetcher.Take(i), message, reason);
+        CImagePrefetcher::Image image = prefetcher.Take(i);
+        const int32_t code = OpenFetchedImage(host, file, byContent, image, message, reason);
+        prefetcher.Recycle(std::move(image));
         if (code != CPI_OK) {
             ReportFailure(file, message, reason);
             if (format == ShowFormat::Json)
@@ -340,8 +349,10 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
             list.push_back(ShowJson(host, file));
         else if (format == ShowFormat::Csv)
             written = WriteStdout(ShowCsv(host, file));
-        else
-            written = WriteStdout(ShowText(file, host.FileInfo, host.Comment));
+        else {
+            ShowText(file, host.FileInfo, host.Comment, text, scratch);
+            written = WriteStdout(text);
+        }
         host.CloseFile();
         if (!written)
             return ExitFailed;

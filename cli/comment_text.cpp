@@ -46,7 +46,7 @@ std::string HexEscape(const char* format, unsigned value) {
 // The length of the UTF-8 sequence at bytes[i], or 0 when none starts there
 // (a stray or missing continuation byte, an overlong form, a surrogate, or a
 // code point past U+10FFFF).
-size_t Utf8SequenceLength(const std::string& bytes, size_t i) {
+size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80)
         return 1;
@@ -101,9 +101,7 @@ CommentText CommentAsUtf8(const std::string& bytes) {
     return {bytes, ""};
 }
 
-std::string VisibleLine(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+void AppendVisibleLine(std::string_view utf8, std::string& out) {
     for (size_t i = 0; i < utf8.size();) {
         // Runs of printable ASCII, most of any text, go over in one piece.
         size_t plain = i;
@@ -130,25 +128,41 @@ std::string VisibleLine(const std::string& utf8) {
             i += length;
         }
     }
+}
+
+std::string VisibleLine(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendVisibleLine(utf8, out);
     return out;
 }
 
-std::string VisibleText(const std::string& bytes) {
-    const std::string text = CommentAsUtf8(bytes).utf8;
-    std::string out;
+void AppendVisibleText(const std::string& bytes, std::string& out) {
+    // Valid UTF-8, the common case, is shown from the bytes themselves.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!IsValidUtf8(bytes)) {
+        decoded = CommentAsUtf8(bytes).utf8;
+        text = decoded;
+    }
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
         size_t lineEnd = end;
         if (end < text.size() && lineEnd > start && text[lineEnd - 1] == '\r')
             --lineEnd; // CR LF is one line break
-        out += VisibleLine(text.substr(start, lineEnd - start));
+        AppendVisibleLine(text.substr(start, lineEnd - start), out);
         if (end < text.size())
             out += '\n';
         start = end + 1;
     }
+}
+
+std::string VisibleText(const std::string& bytes) {
+    std::string out;
+    AppendVisibleText(bytes, out);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tessane::cli {
 
@@ -23,11 +24,15 @@ bool IsValidUtf8(const std::string& bytes);
 // is shown as "\x1b" or "\u009b" instead of being sent, so that no text
 // from a file can move the cursor, retitle or clear the terminal. Bytes that
 // are not UTF-8 are shown as "\xNN" too.
-std::string VisibleLine(const std::string& utf8);
+std::string VisibleLine(std::string_view utf8);
+// The same, appended to out.
+void AppendVisibleLine(std::string_view utf8, std::string& out);
 
 // Bytes as show prints them: decoded like CommentAsUtf8, then each line made
 // visible; lines stay separated by "\n" (a CR LF pair is one line break).
 std::string VisibleText(const std::string& bytes);
+// The same, appended to out.
+void AppendVisibleText(const std::string& bytes, std::string& out);
 
 // UTF-8 text in Windows code page 932. False, with the first character that
 // has no Shift-JIS form in unencodable, when some character cannot be written.

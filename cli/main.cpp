@@ -272,9 +272,9 @@ int main(int argc, char** argv) {
 
     InstallTerminalUi();
     CTessane host;
-    if (!LoadPlugins(host))
+    PinnedPlugins pinned;
+    if (!LoadPlugins(host, pinned))
         return ExitFailed;
-    PinnedPlugins pinned(host);
 
     int status = ExitOk;
     std::vector<WalkProblem> problems;

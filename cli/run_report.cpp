@@ -57,9 +57,16 @@ void RunReport::Starting(const std::string& file) {
     if (progressShown_ && now - lastDrawn_ < kProgressInterval)
         return;
     lastDrawn_ = now;
-    const std::string text = "[" + std::to_string(started_) + "/" + std::to_string(total_) + "] " + VisibleLine(file);
+    std::string text = "[";
+    text += std::to_string(started_);
+    text += '/';
+    text += std::to_string(total_);
+    text += "] ";
+    AppendVisibleLine(file, text);
     // Carriage return, the line, erase to its end: the next one overwrites it.
-    const std::string line = "\r" + FitWidth(text, TerminalWidth() - 1) + "\x1b[K";
+    std::string line = "\r";
+    line += FitWidth(text, TerminalWidth() - 1);
+    line += "\x1b[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     progressShown_ = true;

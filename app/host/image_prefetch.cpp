@@ -1,7 +1,7 @@
 #include "image_prefetch.h"
 
+#include <algorithm>
 #include <new>
-#include <sys/stat.h>
 #include <utility>
 
 #include "cpi.h"
@@ -9,36 +9,42 @@
 
 namespace tessane {
 
-CImagePrefetcher::Image FetchImage(const std::string& path, size_t largest) {
+namespace {
+
+// Buffers for small files are made this large, so that one fits the next file too.
+constexpr size_t kSmallestBuffer = size_t{64} << 10;
+
+} // namespace
+
+CImagePrefetcher::Image FetchImage(const std::string& path, size_t largest, std::unique_ptr<unsigned char[]> buffer,
+                                   size_t capacity) {
     CImagePrefetcher::Image image;
     image.fetched = true;
     image.code = CPI_ERR_FILEIO;
-    // A pipe or a device is not even opened: opening some devices does
-    // something by itself.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return image;
-    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > largest) {
-        image.fetched = false;
-        return image;
-    }
+    image.data = std::move(buffer);
+    image.capacity = image.data ? capacity : 0;
+    // Opened without waiting (a pipe) and checked before any read, as the
+    // host opens a file.
     InputFile file;
     if (!file.Open(path))
         return image;
     const int64_t length = file.Size();
     if (length < 0 || static_cast<uint64_t>(length) > largest) {
-        image.fetched = false; // it grew past what is fetched since the look above
+        image.fetched = false;
         return image;
     }
-    image.data.reset(new (std::nothrow) unsigned char[static_cast<size_t>(length) + 1]);
-    if (image.data == nullptr) {
-        image.code = CPI_ERR_MEMORY;
-        return image;
+    const size_t needed = static_cast<size_t>(length) + 1;
+    if (image.capacity < needed) {
+        const size_t wanted = std::max(needed, kSmallestBuffer);
+        image.data.reset(new (std::nothrow) unsigned char[wanted]);
+        image.capacity = image.data ? wanted : 0;
+        if (image.data == nullptr) {
+            image.code = CPI_ERR_MEMORY;
+            return image;
+        }
     }
-    if (file.ReadAll(image.data.get(), static_cast<size_t>(length)) != length) {
-        image.data.reset();
+    if (file.ReadAll(image.data.get(), static_cast<size_t>(length)) != length)
         return image; // a read error, or the file shrank or grew meanwhile
-    }
     image.size = static_cast<int32_t>(length);
     image.code = CPI_OK;
     return image;
@@ -49,6 +55,7 @@ CImagePrefetcher::CImagePrefetcher(std::vector<std::string> paths)
 
 CImagePrefetcher::CImagePrefetcher(std::vector<std::string> paths, Limits limits)
     : paths_(std::move(paths)), limits_(limits), slots_(paths_.size()) {
+    spare_.reserve(std::min<size_t>(limits_.files + 2, 1024)); // never grown: keeping a buffer cannot fail
     size_t wanted = 0;
     for (const std::string& path : paths_)
         wanted += !path.empty();
@@ -89,12 +96,20 @@ bool CImagePrefetcher::ClaimNext(size_t& index) {
 }
 
 void CImagePrefetcher::Fetch(std::unique_lock<std::mutex>& lock, size_t index) {
+    size_t capacity = 0;
+    std::unique_ptr<unsigned char[]> buffer = TakeSpare(capacity);
     lock.unlock();
-    Image image = FetchImage(paths_[index], limits_.largestFile);
+    Image image = FetchImage(paths_[index], limits_.largestFile, std::move(buffer), capacity);
     lock.lock();
+    if (image.code != CPI_OK) {
+        KeepSpare(std::move(image.data), image.capacity);
+        image.capacity = 0;
+    }
     if (index >= nextTake_) { // else the host has passed it over
         bytesHeld_ += static_cast<size_t>(image.size);
         slots_[index].image = std::move(image);
+    } else {
+        KeepSpare(std::move(image.data), image.capacity);
     }
     slots_[index].done = true;
     if (hostWaiting_)
@@ -128,8 +143,10 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) {
     if (index >= slots_.size() || index < nextTake_)
         return {};
     for (; nextTake_ < index; ++nextTake_) { // files passed over are given up
-        bytesHeld_ -= static_cast<size_t>(slots_[nextTake_].image.size);
-        slots_[nextTake_].image = {};
+        Image& given = slots_[nextTake_].image;
+        bytesHeld_ -= static_cast<size_t>(given.size);
+        KeepSpare(std::move(given.data), given.capacity);
+        given = {};
     }
     while (!slots_[index].done) {
         size_t claimed = 0;
@@ -147,6 +164,32 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) {
     if (workerWaiting_ && !FarAhead())
         workerWake_.notify_one();
     return image;
+}
+
+void CImagePrefetcher::Recycle(Image&& image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    KeepSpare(std::move(image.data), image.capacity);
+    image = {};
+}
+
+std::unique_ptr<unsigned char[]> CImagePrefetcher::TakeSpare(size_t& capacity) {
+    if (spare_.empty()) {
+        capacity = 0;
+        return nullptr;
+    }
+    auto buffer = std::move(spare_.back().first);
+    capacity = spare_.back().second;
+    spare_.pop_back();
+    return buffer;
+}
+
+void CImagePrefetcher::KeepSpare(std::unique_ptr<unsigned char[]> buffer, size_t capacity) {
+    // Enough buffers for a full window of files of average size; others,
+    // and large ones, go back to the system.
+    if (buffer == nullptr || spare_.size() >= spare_.capacity() ||
+        capacity > limits_.bytes / std::max<size_t>(limits_.files, 1))
+        return;
+    spare_.emplace_back(std::move(buffer), capacity);
 }
 
 } // namespace tessane

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessane {
@@ -24,11 +25,13 @@ public:
         // than a fetched image may be); the host reads it itself.
         bool fetched = false;
         // CPI_OK, CPI_ERR_FILEIO (no ordinary file, unreadable, or its length
-        // changed while read; a directory, device or pipe is refused before it
-        // is opened) or CPI_ERR_MEMORY.
+        // changed while read; a directory, device or pipe is refused
+        // without being read, and a pipe's opening never waits) or
+        // CPI_ERR_MEMORY.
         int32_t code = 0;
-        std::unique_ptr<unsigned char[]> data; // size + 1 bytes
+        std::unique_ptr<unsigned char[]> data; // at least size + 1 bytes
         int32_t size = 0;
+        size_t capacity = 0; // of data
     };
 
     struct Limits {
@@ -51,6 +54,11 @@ public:
     // on while the second thread finishes it.
     Image Take(size_t index);
 
+    // Gives the buffer of an image taken back, for a file further on to be
+    // read into: a run over thousands of files then allocates no memory per
+    // file, and the two threads do not free each other's blocks.
+    void Recycle(Image&& image);
+
 private:
     struct Slot {
         bool claimed = false;
@@ -63,6 +71,9 @@ private:
     bool ClaimNext(size_t& index);
     // Fetches slot index without the lock, then stores it with the lock.
     void Fetch(std::unique_lock<std::mutex>& lock, size_t index);
+    // A buffer given back, or none. Called with the lock held.
+    std::unique_ptr<unsigned char[]> TakeSpare(size_t& capacity);
+    void KeepSpare(std::unique_ptr<unsigned char[]> buffer, size_t capacity);
     void Work();
     // Whether the second thread is so far ahead of the host that it waits.
     bool FarAhead() const;
@@ -78,14 +89,17 @@ private:
     size_t nextClaim_ = 0;  // the first file nobody has claimed
     size_t nextTake_ = 0;   // the first file not yet taken
     size_t bytesHeld_ = 0;  // of fetched images not yet taken
+    std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> spare_; // buffers and their capacities
     bool stopping_ = false;
     std::thread worker_;
 };
 
-// Reads the whole of the ordinary file at path into a new buffer of its size
-// plus one byte, as the host reads a file; refuses a directory, device or
-// pipe without opening it, and a file larger than largest (fetched stays
-// false then).
-CImagePrefetcher::Image FetchImage(const std::string& path, size_t largest);
+// Reads the whole of the ordinary file at path into a buffer of at least its
+// size plus one byte, as the host reads a file: into buffer when its
+// capacity is enough, else into a new one. Refuses a directory, device or
+// pipe without reading it, and a file larger than largest (fetched stays
+// false then). The buffer comes back in the image, also when unused.
+CImagePrefetcher::Image FetchImage(const std::string& path, size_t largest,
+                                   std::unique_ptr<unsigned char[]> buffer = nullptr, size_t capacity = 0);
 
 } // namespace tessane

@@ -22,21 +22,25 @@ std::string lowerCased(std::string text) {
 
 } // namespace
 
-bool CTessane::LoadPlugins(const std::string& directory, const std::string& mask) {
+bool CTessane::LoadPlugins(const std::string& directory, const std::string& mask,
+                           const std::function<void(const TPluginList&)>& accepted) {
     // Callers pass a directory ending in '/'; one without it still means the
     // directory, not a name prefix.
     const std::string dir = withTrailingSlash(directory);
     const std::string pathMask = dir + mask;
     TSearchRec rec{};
-    int32_t accepted = 0;
+    int32_t count = 0;
     if (FindFirst(pathMask.c_str(), kPluginFileAttributes, &rec) == 0) {
         do {
-            if (AddPlugin(dir + rec.Name))
-                ++accepted;
+            if (AddPlugin(dir + rec.Name)) {
+                ++count;
+                if (accepted)
+                    accepted(Plugins.back());
+            }
         } while (FindNext(&rec) == 0);
     }
     FindClose(&rec);
-    return accepted != 0;
+    return count != 0;
 }
 
 bool CTessane::AddPlugin(const std::string& path) {

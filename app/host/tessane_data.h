@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -48,8 +49,10 @@ public:
 
     // ---- Registry -------------------------------------------------------
     // Checks every file matching mask in directory (which ends in '/').
-    // True when at least one plug-in was accepted.
-    bool LoadPlugins(const std::string& directory, const std::string& mask);
+    // True when at least one plug-in was accepted. accepted, when given, is
+    // called for each accepted plug-in while its module is still loaded.
+    bool LoadPlugins(const std::string& directory, const std::string& mask,
+                     const std::function<void(const TPluginList&)>& accepted = {});
     bool AddPlugin(const std::string& path);
     int32_t PluginCount() const;
     // Invalid indices (compared unsigned, so -1 too) give "" or 0.

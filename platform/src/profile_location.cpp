@@ -35,12 +35,18 @@ std::string RealPath(const std::string& path) {
     return result;
 }
 
-std::string ProgramDirectory() {
+std::string FindProgramDirectory() {
     char path[PATH_MAX];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path)
         return {};
     return RealPath(DirectoryPart(std::string(path, length)));
+}
+
+// The program's folder, resolved once: every settings call asks for it.
+const std::string& ProgramDirectory() {
+    static const std::string directory = FindProgramDirectory();
+    return directory;
 }
 
 std::string HomeDirectory() {
@@ -77,8 +83,12 @@ std::string UserSettingsDirectory() {
 }
 
 bool InProgramDirectory(const std::string& fileName) {
-    const std::string program = ProgramDirectory();
-    return !program.empty() && RealPath(DirectoryPart(fileName)) == program;
+    const std::string& program = ProgramDirectory();
+    if (program.empty())
+        return false;
+    // The name the program itself builds is already resolved.
+    const std::string directory = DirectoryPart(fileName);
+    return directory == program || RealPath(directory) == program;
 }
 
 ProfileFiles LocateProfile(const std::string& fileName) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "marker_search.h"
+
 namespace {
 
 constexpr unsigned char kMarkerPrefix = 0xFF;
@@ -100,14 +102,12 @@ bool CJpegReader::CarriesLength(unsigned char marker) {
     return marker != kStuffedZero && marker != kFill && (marker < kRst0 || marker > kSos);
 }
 
-// The first 0xFF at or after pos, or size when there is none. Everything that
-// is not 0xFF steps by one byte in the walk, so a whole run of such bytes
-// (the bulk of entropy-coded data) is passed in one search.
+// The first 0xFF at or after pos that is not a stuffed 0xFF 0x00 pair, or
+// size when there is none. Everything else steps by one byte in the walk (a
+// stuffed pair too), so a whole run of such bytes (the bulk of entropy-coded
+// data) is passed in one search.
 int32_t CJpegReader::NextMarker(int32_t pos) const {
-    const void* found = std::memchr(image + pos, kMarkerPrefix, static_cast<size_t>(size - pos));
-    if (found == nullptr)
-        return size;
-    return static_cast<int32_t>(static_cast<const unsigned char*>(found) - image);
+    return static_cast<int32_t>(FindMarkerCandidate(image + pos, image + size) - image);
 }
 
 // One step from the 0xFF at pos: the position of what follows, or kEndWalk /
