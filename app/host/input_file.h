@@ -37,6 +37,13 @@ public:
     }
 
     int64_t Size() const { return static_cast<int64_t>(info_.st_size); }
+    int Fd() const { return fd_; }
+    // Gives the open file (and its lock) to the caller, who closes it.
+    int ReleaseFd() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     const struct stat& Info() const { return info_; }
 
     // Reads the whole file of length bytes into buffer, which holds one

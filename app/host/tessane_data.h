@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "leased_image.h"
 #include "tessane_dll.h"
 
 // The record of one accepted plug-in.
@@ -96,6 +97,9 @@ public:
     // larger than this (2 GiB or more) is never handed to a plug-in: OpenFile
     // and SaveFile refuse it with CPI_ERR_FILEIO instead of truncating it.
     static constexpr int64_t MaxImageSize = INT32_MAX;
+    // From this length on, an image that a plug-in reads or writes from is
+    // mapped under a read lease instead of read, where a lease can be had.
+    static constexpr int64_t MappedImageSize = int64_t{16} << 20;
     // How many bytes FindPluginByContent shows each plug-in's IsSupported.
     static constexpr size_t ProbeSize = 2048;
 
@@ -115,8 +119,13 @@ private:
     // file has not changed since it was read. CPI_ERR_FILEIO when the file
     // cannot be opened or read, is not an ordinary file, changed its length
     // while being read, or is too large to hand to a plug-in; CPI_ERR_MEMORY
-    // when no buffer can be had. The file is closed before this returns.
-    int32_t ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size);
+    // when no buffer can be had. The file is closed before this returns,
+    // except that a large file may be mapped instead (see MappedImageSize):
+    // then data lies in mappedImage_, which the caller releases once the
+    // plug-in is done with it. A file that is about to be written (the file
+    // named writtenName, when given) is never mapped.
+    int32_t ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size,
+                          const std::string* writtenName = nullptr);
     // Has plug-in index (a valid one) read the comment of the image at data;
     // on success fileName becomes the current file.
     int32_t TakeComment(HWND owner, const std::string& fileName, int32_t index, const unsigned char* data,
@@ -126,4 +135,5 @@ private:
     size_t imageCapacity_ = 0;
     bool imageHeld_ = false; // the buffer holds the whole image of the file imageStamp_ describes
     TFileStamp imageStamp_;
+    tessane::CLeasedImage mappedImage_;
 };

@@ -54,6 +54,24 @@ private:
     CTessaneDLL& dll_;
 };
 
+// Whether name is the file info describes.
+bool IsFile(const std::string& name, const struct stat& info) {
+    struct stat other {};
+    return ::stat(name.c_str(), &other) == 0 && other.st_dev == info.st_dev && other.st_ino == info.st_ino;
+}
+
+// Gives up a mapped image when the task that read it ends, on every path.
+class ReleaseOnExit {
+public:
+    explicit ReleaseOnExit(tessane::CLeasedImage& image) : image_(image) {}
+    ReleaseOnExit(const ReleaseOnExit&) = delete;
+    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+    ~ReleaseOnExit() { image_.Release(); }
+
+private:
+    tessane::CLeasedImage& image_;
+};
+
 } // namespace
 
 bool TFileStamp::operator==(const TFileStamp& other) const {
@@ -61,7 +79,8 @@ bool TFileStamp::operator==(const TFileStamp& other) const {
            SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
-int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size) {
+int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size,
+                                const std::string* writtenName) {
     if (mayReuse && imageHeld_) {
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && StampOf(info) == imageStamp_) {
@@ -76,6 +95,15 @@ int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned
     const int64_t length = file.Size();
     if (length < 0 || length > CTessane::MaxImageSize)
         return CPI_ERR_FILEIO; // sizes cross the interface as int32_t
+    if (length >= MappedImageSize && !(writtenName != nullptr && IsFile(*writtenName, file.Info()))) {
+        struct stat info = file.Info();
+        if (mappedImage_.Map(file.Fd(), info)) {
+            file.ReleaseFd();
+            data = mappedImage_.Data();
+            size = static_cast<int32_t>(length);
+            return CPI_OK; // the image buffer and what it holds stay as they were
+        }
+    }
     const TFileStamp stamp = StampOf(file.Info());
     imageHeld_ = false; // the buffer is about to be overwritten
     unsigned char* buffer = ImageBuffer(static_cast<size_t>(length));
@@ -184,6 +212,7 @@ int32_t CTessane::ReadComment(HWND owner, const std::string& fileName, int32_t i
     int32_t size = 0;
     if (int32_t result = ReadWholeFile(fileName, false, data, size); result != CPI_OK)
         return result;
+    ReleaseOnExit release(mappedImage_);
     return TakeComment(owner, fileName, index, data, size);
 }
 
@@ -234,8 +263,11 @@ int32_t CTessane::SaveFile(HWND owner, const std::string& targetName, const std:
     // image read last is used again only while the file is unchanged since.
     unsigned char* data = nullptr;
     int32_t size = 0;
-    if (int32_t result = ReadWholeFile(FileName, true, data, size); result != CPI_OK)
+    // The plug-in writes targetName: were that the file read, it would wait
+    // for the lease this process holds on it.
+    if (int32_t result = ReadWholeFile(FileName, true, data, size, &targetName); result != CPI_OK)
         return result;
+    ReleaseOnExit release(mappedImage_);
     imageHeld_ = false; // the plug-in may write into the image it is given
     return Dll.CallWriteComment(owner, targetName, data, size, comment);
 }

@@ -322,6 +322,44 @@ TEST_F(Transfer, SaveSeesNewBytesOfTheSameLength) {
     EXPECT_FALSE(fs::exists(dir / "target.aaa"));
 }
 
+// Large images are mapped rather than read: the comment and the saved copy
+// are the same, and no lease outlives the call that read the image.
+TEST_F(Transfer, ALargeImageIsReadInPlaceOnlyWhileThePluginUsesIt) {
+    const std::string comment(static_cast<size_t>(CTessane::MappedImageSize), 'x');
+    const std::string big = file("big.aaa", "AAA:" + comment);
+    const auto writerMayOpen = [&big] {
+        const int fd = ::open(big.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    };
+    ASSERT_EQ(host.OpenFile(nullptr, big, false), CPI_OK);
+    EXPECT_EQ(host.Comment.size(), comment.size());
+    EXPECT_TRUE(writerMayOpen());
+    ASSERT_EQ(host.SaveFile(nullptr, dir / "target.aaa", "new"), CPI_OK);
+    EXPECT_EQ(ReadFile(dir / "target.aaa"), "AAA:new");
+    EXPECT_TRUE(writerMayOpen());
+    EXPECT_EQ(ReadFile(big).size(), comment.size() + 4);
+
+    // Open for writing elsewhere: no lease, so the file is read as usual.
+    const int writer = ::open(big.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    host.CloseFile();
+    EXPECT_EQ(host.OpenFile(nullptr, big, false), CPI_OK);
+    EXPECT_EQ(host.Comment.size(), comment.size());
+    ::close(writer);
+
+    // Saving over the file read (written anew, so that the image read at
+    // open is not used again): it is read, not mapped, or the plug-in would
+    // wait for the lease on the file it writes (for many seconds: the alarm
+    // ends the test long before that).
+    WriteFile(big, "AAA:" + comment);
+    ::alarm(20);
+    ASSERT_EQ(host.SaveFile(nullptr, big, "in place"), CPI_OK);
+    ::alarm(0);
+    EXPECT_EQ(ReadFile(big), "AAA:in place");
+}
+
 TEST_F(Transfer, SaveFailuresReportTheirCodeAndChangeNothing) {
     struct Case {
         const char* name;

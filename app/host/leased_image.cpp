@@ -1,0 +1,65 @@
+#include "leased_image.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tessane {
+
+namespace {
+
+bool SameFileState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool CLeasedImage::Map(int fd, struct stat& info) {
+    Release();
+    if (fd < 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return false;
+    // A broken lease is announced with a signal; SIGIO, the default, would end
+    // the program. SIGURG is ignored unless a program asks for it, and the
+    // lease is given up soon anyway.
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+        return false;
+    // The file may have changed between the caller's look and the lease;
+    // from here on it cannot.
+    struct stat leased {};
+    void* memory = MAP_FAILED;
+    const size_t length = static_cast<size_t>(info.st_size);
+    if (::fstat(fd, &leased) == 0 && SameFileState(leased, info)) {
+        // The pages are mapped in one go, for reading: populated writable, a
+        // private mapping would copy every page at once.
+        memory = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (memory != MAP_FAILED && ::mprotect(memory, length, PROT_READ | PROT_WRITE) != 0) {
+            ::munmap(memory, length);
+            memory = MAP_FAILED;
+        }
+    }
+    if (memory == MAP_FAILED) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    fd_ = fd;
+    data_ = static_cast<unsigned char*>(memory);
+    length_ = length;
+    return true;
+}
+
+void CLeasedImage::Release() {
+    if (data_ != nullptr)
+        ::munmap(data_, length_);
+    if (fd_ >= 0) {
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        ::close(fd_);
+    }
+    data_ = nullptr;
+    length_ = 0;
+    fd_ = -1;
+}
+
+} // namespace tessane
