@@ -2,7 +2,9 @@
 // host and comment plug-ins as the editor.
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,10 +190,23 @@ void KeepLargeBuffersForReuse() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
+// A batch of saves keeps each staged file open until the batch is flushed
+// together, and may hold twice as many files as may be open at once: the
+// common soft limit of 1,024 is raised as far as the hard limit allows.
+void AllowOpenFilesForBatches() {
+    constexpr rlim_t kWanted = 4096;
+    struct rlimit open {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur >= kWanted)
+        return;
+    open.rlim_cur = open.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, open.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &open);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     KeepLargeBuffersForReuse();
+    AllowOpenFilesForBatches();
     CLI::App app{"Reads and writes the comments of image files (GIF, JPEG, PNG and any format a comment "
                  "plug-in beside this program knows).",
                  "tessane-cli"};

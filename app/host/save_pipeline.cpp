@@ -35,6 +35,12 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     int Get() const { return fd_; }
     int* Out() { return &fd_; }
+    // Gives the file to the caller.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; 0 or the errno value of a failed close.
     int Close() {
         if (fd_ < 0)
@@ -631,13 +637,30 @@ void MakeStagedImagesDurable(FileSteps& steps, std::vector<SaveBatch::Pending*>&
     }
 }
 
+// The old file a rename is about to replace, open so that the rename does
+// not free it: its last close, which may wait for the disk, is left to the
+// batch's releaser. -1 when it cannot be opened, or is no longer the file
+// looked at (the rename then frees it as usual).
+int OpenReplacedFile(const SaveBatch::Pending& save) {
+    const int fd = ::open(save.realTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_dev != save.targetStat.st_dev ||
+                    info.st_ino != save.targetStat.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Renames the durable staged image over the target. One file system mounted
 // twice refuses the rename of the temporary file across the mounts: the image
 // is then copied beside the target instead (flushed and renamed there).
-SaveOutcome RenameIntoPlace(FileSteps& steps, SaveBatch::Pending& save,
-                            std::set<std::string>& changedDirectories) {
+SaveOutcome RenameIntoPlace(FileSteps& steps, SaveBatch::Pending& save, std::set<std::string>& changedDirectories,
+                            CFileReleaser& released) {
+    UniqueFd old(save.targetExists ? OpenReplacedFile(save) : -1);
     const int error = steps.Rename(FileStep::TargetRename, save.staged, save.realTarget);
     if (error == 0) {
+        released.Close(old.Release());
         (save.stagedIsTemp ? save.removeTemp : save.removeStaged).Release();
         changedDirectories.insert(DirectoryOf(save.realTarget));
         SaveOutcome done;
@@ -659,7 +682,8 @@ SaveOutcome RenameIntoPlace(FileSteps& steps, SaveBatch::Pending& save,
 }
 
 // Makes the backup the options ask for, then puts the new image in place.
-SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<std::string>& changedDirectories) {
+SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<std::string>& changedDirectories,
+                          CFileReleaser& released) {
     // A name that already ends in "_" is its own backup name: copying it onto
     // itself would make nothing, so no separate backup results.
     const std::string backupName = BackupName(save.targetName);
@@ -668,7 +692,7 @@ SaveOutcome ReplaceTarget(FileSteps& steps, SaveBatch::Pending& save, std::set<s
         if (backup.code != CPI_OK)
             return backup;
     }
-    return RenameIntoPlace(steps, save, changedDirectories);
+    return RenameIntoPlace(steps, save, changedDirectories, released);
 }
 
 } // namespace
@@ -723,7 +747,7 @@ void SaveBatch::Commit() {
     std::set<std::string> changedDirectories;
     for (Pending* save : staged) {
         if (!save->outcome)
-            save->outcome = ReplaceTarget(steps_, *save, changedDirectories);
+            save->outcome = ReplaceTarget(steps_, *save, changedDirectories, released_);
     }
     for (const std::string& directory : changedDirectories)
         SyncDirectory(directory);

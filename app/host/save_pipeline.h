@@ -20,6 +20,7 @@
 #include <vector>
 #include <sys/types.h>
 
+#include "file_releaser.h"
 #include "tessane_data.h"
 
 namespace tessane {
@@ -155,7 +156,7 @@ public:
     // Bounds of what waits to be committed: the staged images need at most
     // this much extra disk, and this many files stay open.
     struct Limits {
-        size_t files = 256;
+        size_t files = 1024;
         uint64_t bytes = uint64_t{256} << 20;
     };
     // Called once for each file added, in the order added, when its save has
@@ -188,6 +189,8 @@ private:
     Limits limits_;
     std::vector<std::unique_ptr<Pending>> pending_;
     uint64_t stagedBytes_ = 0;
+    // The files replaced, closed last (here they are freed) while the batch goes on.
+    CFileReleaser released_;
 };
 
 // A check that reads the new image back through the plug-in of the current
