@@ -35,7 +35,7 @@ public:
     };
 
     struct Limits {
-        size_t files = 64;                        // fetched and not yet taken, at most
+        size_t files = 16;                        // fetched and not yet taken, at most
         size_t bytes = size_t{32} << 20;          // their bytes, at most (one file may go beyond)
         size_t largestFile = size_t{16} << 20;    // larger files are left to the host
     };
