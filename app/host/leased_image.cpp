@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ bool SameFileState(const struct stat& a, const struct stat& b) {
 
 bool CLeasedImage::Map(int fd, struct stat& info) {
     Release();
-    if (fd < 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    if (fd < 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || !LeaseHolds(fd))
         return false;
     // A broken lease is announced with a signal; SIGIO, the default, would end
     // the program. SIGURG is ignored unless a program asks for it, and the
@@ -48,6 +50,22 @@ bool CLeasedImage::Map(int fd, struct stat& info) {
     data_ = static_cast<unsigned char*>(memory);
     length_ = length;
     return true;
+}
+
+bool CLeasedImage::LeaseHolds(int fd) {
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CLeasedImage::Release() {

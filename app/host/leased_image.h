@@ -26,6 +26,10 @@ public:
     // the image stays in this process. Takes over fd when it succeeds (info
     // then describes the file as mapped); leaves it to the caller when not.
     bool Map(int fd, struct stat& info);
+    // Whether fd's file lies where a lease keeps it unchanged: a local file
+    // system. On a network or user-space file system another machine or
+    // program may change the file past a lease held here.
+    static bool LeaseHolds(int fd);
     // Unmaps, gives up the lease and closes the file.
     void Release();
 

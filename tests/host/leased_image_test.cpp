@@ -47,8 +47,8 @@ TEST(LeasedImage, HoldsOffWritersWhileMappedAndKeepsItsOwnChanges) {
     const std::string path = dir / "image";
     WriteFile(path, "the image's own bytes");
     OpenedFile file(path);
-    if (::fcntl(file.fd, F_SETLEASE, F_RDLCK) != 0)
-        GTEST_SKIP() << "this file system or system gives no leases: " << std::strerror(errno);
+    if (!CLeasedImage::LeaseHolds(file.fd) || ::fcntl(file.fd, F_SETLEASE, F_RDLCK) != 0)
+        GTEST_SKIP() << "no lease that holds here: " << std::strerror(errno);
     ASSERT_EQ(::fcntl(file.fd, F_SETLEASE, F_UNLCK), 0);
     CLeasedImage image;
     ASSERT_TRUE(image.Map(file.fd, file.info));
