@@ -181,10 +181,10 @@ int FinishParseExit(CLI::App& app, const CLI::ParseError& error) {
     return code == 0 ? ExitOk : ExitUsage;
 }
 
-// Every open and every save reads a whole image into a fresh buffer, and a
-// set reads the same image three times. Keeping freed large blocks in the heap
-// lets the next buffer reuse pages already mapped instead of faulting in new
-// ones, which for a large photo costs more than the reading itself.
+// Blocks of many kilobytes come and go for every file (the read-ahead's
+// buffers, comment texts, the plug-ins' own work). Keeping freed large blocks
+// in the heap lets the next one reuse pages already mapped instead of
+// faulting in new ones, which costs more than filling them.
 void KeepLargeBuffersForReuse() {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
