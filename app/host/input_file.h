@@ -13,6 +13,45 @@
 
 namespace tessane {
 
+// One state of a file's contents: which file, its length and its
+// modification and change times. Every write changes the change time, and
+// the kernel makes a write that follows a look at the times show in them.
+struct TFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+
+    static TFileStamp Of(const struct stat& info) {
+        return TFileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const TFileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// Reads up to n bytes of fd from offset on, going on after short reads.
+// Returns the count read (less than n only at the end of the file), or -1 on
+// a read error.
+inline int64_t ReadAt(int fd, void* buffer, size_t n, off_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got =
+            ::pread(fd, static_cast<unsigned char*>(buffer) + done, n - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
 // A file opened for reading; closed when it goes out of scope.
 class InputFile {
 public:
@@ -67,22 +106,8 @@ public:
         }
     }
 
-    // Reads up to n bytes, going on after short reads. Returns the count read
-    // (less than n only at the end of the file), or -1 on a read error.
-    int64_t ReadUpTo(unsigned char* buffer, size_t n) {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t got = ::read(fd_, buffer + done, n - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return static_cast<int64_t>(done);
-    }
+    // Reads up to the first n bytes of the file (see ReadAt).
+    int64_t ReadUpTo(unsigned char* buffer, size_t n) { return ReadAt(fd_, buffer, n, 0); }
 
     void Close() {
         if (fd_ >= 0)

@@ -7,17 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "input_file.h"
+
 namespace tessane {
-
-namespace {
-
-bool SameFileState(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-} // namespace
 
 bool CLeasedImage::Map(int fd, struct stat& info) {
     Release();
@@ -33,7 +25,7 @@ bool CLeasedImage::Map(int fd, struct stat& info) {
     struct stat leased {};
     void* memory = MAP_FAILED;
     const size_t length = static_cast<size_t>(info.st_size);
-    if (::fstat(fd, &leased) == 0 && SameFileState(leased, info)) {
+    if (::fstat(fd, &leased) == 0 && TFileStamp::Of(leased) == TFileStamp::Of(info)) {
         // The pages are mapped in one go, for reading: populated writable, a
         // private mapping would copy every page at once.
         memory = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -1,6 +1,7 @@
 #include "save_pipeline.h"
 
 #include "file_attributes.h"
+#include "input_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -258,22 +259,6 @@ SaveOutcome MakeBackup(FileSteps& steps, const std::string& realTarget, const st
                              realTarget, &targetStat);
 }
 
-// Reads up to n bytes at offset; the count read, or -1 on an error.
-ssize_t ReadAt(int fd, char* buffer, size_t n, off_t offset) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::pread(fd, buffer + done, n - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 // Whether the files hold the same bytes, the second being secondSize bytes
 // long. Files of different lengths are told apart by their lengths alone;
 // anything unreadable counts as different.
@@ -289,7 +274,7 @@ bool SameBytes(const std::string& first, const std::string& second, off_t second
     std::vector<char> left(kChunk);
     std::vector<char> right(kChunk);
     for (off_t offset = 0;; offset += static_cast<off_t>(kChunk)) {
-        const ssize_t n = ReadAt(a.Get(), left.data(), kChunk, offset);
+        const int64_t n = ReadAt(a.Get(), left.data(), kChunk, offset);
         if (n < 0 || ReadAt(b.Get(), right.data(), kChunk, offset) != n)
             return false;
         if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0)

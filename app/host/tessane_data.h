@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "input_file.h"
 #include "leased_image.h"
 #include "tessane_dll.h"
 
@@ -28,18 +29,6 @@ struct TPluginList {
 struct TMappedMemory {
     size_t length = 0;
     void operator()(unsigned char* memory) const;
-};
-
-// One state of a file's contents: which file, its length and its
-// modification and change times. Every write changes the change time, and
-// the kernel makes a write that follows a look at the times show in them.
-struct TFileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-    struct timespec changed {};
-    bool operator==(const TFileStamp& other) const;
 };
 
 class CTessane {
@@ -134,6 +123,6 @@ private:
     std::unique_ptr<unsigned char[], TMappedMemory> imageBuffer_;
     size_t imageCapacity_ = 0;
     bool imageHeld_ = false; // the buffer holds the whole image of the file imageStamp_ describes
-    TFileStamp imageStamp_;
+    tessane::TFileStamp imageStamp_;
     tessane::CLeasedImage mappedImage_;
 };

@@ -19,13 +19,7 @@ namespace {
 
 using tessane::InputFile;
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-TFileStamp StampOf(const struct stat& info) {
-    return TFileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
+using tessane::TFileStamp;
 
 // The extension of fileName: from its last '.' when no '/' follows it, else
 // empty. UTF-8 needs no care here: every byte of a multi-byte character is
@@ -74,16 +68,11 @@ private:
 
 } // namespace
 
-bool TFileStamp::operator==(const TFileStamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           SameTime(modified, other.modified) && SameTime(changed, other.changed);
-}
-
 int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned char*& data, int32_t& size,
                                 const std::string* writtenName) {
     if (mayReuse && imageHeld_) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && StampOf(info) == imageStamp_) {
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && TFileStamp::Of(info) == imageStamp_) {
             data = imageBuffer_.get();
             size = static_cast<int32_t>(info.st_size);
             return CPI_OK;
@@ -104,7 +93,7 @@ int32_t CTessane::ReadWholeFile(const std::string& path, bool mayReuse, unsigned
             return CPI_OK; // the image buffer and what it holds stay as they were
         }
     }
-    const TFileStamp stamp = StampOf(file.Info());
+    const TFileStamp stamp = TFileStamp::Of(file.Info());
     imageHeld_ = false; // the buffer is about to be overwritten
     unsigned char* buffer = ImageBuffer(static_cast<size_t>(length));
     if (buffer == nullptr)
