@@ -253,21 +253,11 @@ bool KeepsShiftJis(const std::string& current, int encodingChoice) {
 
 } // namespace
 
-bool LoadPlugins(CTessane& host, PinnedPlugins& pinned) {
-    if (host.LoadPlugins(ProgramDirectory(), "*.cpi", [&pinned](const TPluginList& plugin) { pinned.Pin(plugin.Path); }))
+bool LoadPlugins(CTessane& host) {
+    if (host.LoadPlugins(ProgramDirectory(), "*.cpi", [&host](const TPluginList& plugin) { host.Dll.Pin(plugin.Path); }))
         return true;
     std::fprintf(stderr, "tessane-cli: %s\n", MessageLine(MsgNoPluginsFound).c_str());
     return false;
-}
-
-void PinnedPlugins::Pin(const std::string& path) {
-    if (HMODULE module = LoadLibraryA(path.c_str()))
-        modules_.push_back(module);
-}
-
-PinnedPlugins::~PinnedPlugins() {
-    for (HMODULE module : modules_)
-        FreeLibrary(module);
 }
 
 std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std::string>& names, bool recursive,

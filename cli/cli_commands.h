@@ -14,28 +14,10 @@ namespace tessane::cli {
 
 enum ExitStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
-// Keeps plug-in modules mapped for the life of the object. The host still
-// loads and frees a plug-in for each task, but with the module pinned that
-// is a reference count instead of mapping and relocating the library again
-// for each of thousands of files.
-class PinnedPlugins {
-public:
-    PinnedPlugins() = default;
-    ~PinnedPlugins();
-    PinnedPlugins(const PinnedPlugins&) = delete;
-    PinnedPlugins& operator=(const PinnedPlugins&) = delete;
-
-    // Pins the plug-in at path (cheaply while it is loaded).
-    void Pin(const std::string& path);
-
-private:
-    std::vector<HMODULE> modules_;
-};
-
 // The host with every accepted plug-in of the program's directory, each
-// pinned as it is accepted; reports message 50 on standard error when there
-// is none.
-bool LoadPlugins(CTessane& host, PinnedPlugins& pinned);
+// pinned as it is accepted (a run over thousands of files then loads each
+// once); reports message 50 on standard error when there is none.
+bool LoadPlugins(CTessane& host);
 
 // The files named, with folders walked when recursive; in a walk a file is
 // taken when some plug-in's filter matches its name (byContent: every

@@ -287,8 +287,7 @@ int main(int argc, char** argv) {
 
     InstallTerminalUi();
     CTessane host;
-    PinnedPlugins pinned;
-    if (!LoadPlugins(host, pinned))
+    if (!LoadPlugins(host))
         return ExitFailed;
 
     int status = ExitOk;

@@ -4,14 +4,20 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
 
+// The exports, by their index in a pinned module's record.
+enum ExportIndex : int { kGetPluginInfo, kIsSupported, kGetComment, kWriteComment, kConfigurationDlg };
+constexpr const char* kExportNames[] = {"GetPluginInfo", "IsSupported", "GetComment", "WriteComment",
+                                        "ConfigurationDlg"};
+
 // FARPROC to the interface's function type; both are plain function pointers.
 template <typename Func>
-Func bindExport(HMODULE module, const char* name) {
-    return reinterpret_cast<Func>(GetProcAddress(module, name));
+Func asExport(FARPROC proc) {
+    return reinterpret_cast<Func>(proc);
 }
 
 // Copies the text of a block handed over by a plug-in and frees the block
@@ -39,18 +45,30 @@ bool takeTextBlock(HLOCAL block, std::string& text) {
 
 } // namespace
 
-CTessaneDLL::~CTessaneDLL() { Unload(); }
+CTessaneDLL::~CTessaneDLL() {
+    Unload();
+    for (const auto& pinned : pinned_)
+        FreeLibrary(pinned->module);
+}
 
 bool CTessaneDLL::Load(const std::string& path) {
     Unload();
+    for (const auto& pinned : pinned_) {
+        if (pinned->path == path) {
+            held_ = pinned.get();
+            Module = pinned->module;
+            return true;
+        }
+    }
     Module = LoadLibraryA(path.c_str());
     return Module != nullptr;
 }
 
 void CTessaneDLL::Unload() {
-    if (Module != nullptr)
+    if (Module != nullptr && held_ == nullptr)
         FreeLibrary(Module);
     Module = nullptr;
+    held_ = nullptr;
     // Entry pointers of the freed module must never be called again.
     GetPluginInfoProc = nullptr;
     IsSupportedProc = nullptr;
@@ -59,30 +77,53 @@ void CTessaneDLL::Unload() {
     ConfigurationDlgProc = nullptr;
 }
 
+bool CTessaneDLL::Pin(const std::string& path) {
+    for (const auto& pinned : pinned_) {
+        if (pinned->path == path)
+            return true;
+    }
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr)
+        return false;
+    pinned_.push_back(std::make_unique<TPinnedModule>(TPinnedModule{path, module, {}}));
+    return true;
+}
+
+FARPROC CTessaneDLL::BindExport(int which) {
+    if (held_ == nullptr)
+        return GetProcAddress(Module, kExportNames[which]);
+    TPinnedExport& entry = held_->exports[which];
+    if (!entry.looked) {
+        entry.proc = GetProcAddress(Module, kExportNames[which]);
+        entry.looked = true;
+    }
+    return entry.proc;
+}
+
 bool CTessaneDLL::BindGetPluginInfo() {
-    GetPluginInfoProc = bindExport<CPI_GetPluginInfoFunc>(Module, "GetPluginInfo");
+    GetPluginInfoProc = asExport<CPI_GetPluginInfoFunc>(BindExport(kGetPluginInfo));
     if (GetPluginInfoProc == nullptr)
         return false;
     return CallGetPluginInfo(CPI_INFO_VERSION) == CPI_VERSION_TEXT;
 }
 
 bool CTessaneDLL::BindIsSupported() {
-    IsSupportedProc = bindExport<CPI_IsSupportedFunc>(Module, "IsSupported");
+    IsSupportedProc = asExport<CPI_IsSupportedFunc>(BindExport(kIsSupported));
     return IsSupportedProc != nullptr;
 }
 
 bool CTessaneDLL::BindGetComment() {
-    GetCommentProc = bindExport<CPI_GetCommentFunc>(Module, "GetComment");
+    GetCommentProc = asExport<CPI_GetCommentFunc>(BindExport(kGetComment));
     return GetCommentProc != nullptr;
 }
 
 bool CTessaneDLL::BindWriteComment() {
-    WriteCommentProc = bindExport<CPI_WriteCommentFunc>(Module, "WriteComment");
+    WriteCommentProc = asExport<CPI_WriteCommentFunc>(BindExport(kWriteComment));
     return WriteCommentProc != nullptr;
 }
 
 int32_t CTessaneDLL::BindConfigurationDlg() {
-    ConfigurationDlgProc = bindExport<CPI_ConfigurationDlgFunc>(Module, "ConfigurationDlg");
+    ConfigurationDlgProc = asExport<CPI_ConfigurationDlgFunc>(BindExport(kConfigurationDlg));
     if (ConfigurationDlgProc == nullptr)
         return 0;
     return CallConfigurationDlg(nullptr, CPI_CONFIG_FLAGS);

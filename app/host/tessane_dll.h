@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cpi.h"
 
@@ -16,10 +18,19 @@ public:
     CTessaneDLL& operator=(const CTessaneDLL&) = delete;
 
     // Frees the module held, then loads path. True when a module was loaded.
+    // A pinned path is not loaded again: its module is taken as it is.
     bool Load(const std::string& path);
-    // Frees the module held, if any.
+    // Frees the module held, if any (a pinned module stays loaded).
     void Unload();
     bool IsLoaded() const { return Module != nullptr; }
+
+    // Keeps the module at path loaded until this object ends, with its
+    // exports looked up once, so that a run over thousands of files does
+    // not load, bind and free the plug-in again for each of them. Loading
+    // and freeing a pinned module never changes what is mapped, so calls
+    // through it are the same as through a module loaded for each task.
+    // False when path cannot be loaded.
+    bool Pin(const std::string& path);
 
     // Binders work on the module now loaded and look exports up by name.
     bool BindGetPluginInfo(); // also demands "CPI1" for index 0
@@ -46,4 +57,24 @@ public:
     CPI_GetCommentFunc GetCommentProc = nullptr;
     CPI_WriteCommentFunc WriteCommentProc = nullptr;
     CPI_ConfigurationDlgFunc ConfigurationDlgProc = nullptr;
+
+private:
+    static constexpr int kExportCount = 5; // the interface's five functions
+
+    // An export of a pinned module, looked up at its first binding.
+    struct TPinnedExport {
+        bool looked = false;
+        FARPROC proc = nullptr;
+    };
+    struct TPinnedModule {
+        std::string path;
+        HMODULE module = nullptr;
+        TPinnedExport exports[kExportCount]; // in the order of kExportNames
+    };
+
+    // The export name of module held, through the pinned record when there is one.
+    FARPROC BindExport(int which);
+
+    std::vector<std::unique_ptr<TPinnedModule>> pinned_;
+    TPinnedModule* held_ = nullptr; // the pinned record of Module, or null
 };

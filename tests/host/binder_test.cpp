@@ -64,6 +64,40 @@ TEST(BinderModule, AFailedLoadStillFreesTheModuleHeld) {
     }
 }
 
+// A pinned module is loaded once and freed with the binder, however often
+// tasks load, bind and free it meanwhile; other modules come and go as before.
+TEST(BinderModule, APinnedModuleStaysLoadedUntilTheBinderEnds) {
+    const std::string pinnedPath = FixturePath("alpha");
+    const std::string otherPath = FixturePath("jpegish");
+    {
+        CTessaneDLL dll;
+        ASSERT_TRUE(dll.Load(pinnedPath)); // pinned while loaded, as the plug-in list does
+        ASSERT_TRUE(dll.Pin(pinnedPath));
+        EXPECT_TRUE(dll.Pin(pinnedPath)); // once is enough
+        EXPECT_FALSE(dll.Pin(FixturePath("missing")));
+        HMODULE first = nullptr;
+        for (int task = 0; task < 3; ++task) {
+            ASSERT_TRUE(dll.Load(pinnedPath));
+            first = first == nullptr ? dll.Module : first;
+            EXPECT_EQ(dll.Module, first);
+            ASSERT_TRUE(dll.BindGetComment());
+            std::string comment, info;
+            const std::string image = "AAA:pinned";
+            ASSERT_EQ(dll.CallGetComment(nullptr, bytes(image), sizeOf(image), comment, info), CPI_OK);
+            EXPECT_EQ(comment, "pinned");
+            dll.Unload();
+            EXPECT_EQ(dll.GetCommentProc, nullptr);
+            EXPECT_TRUE(IsModuleLoaded(pinnedPath));
+        }
+        ASSERT_TRUE(dll.Load(otherPath));
+        EXPECT_TRUE(dll.BindGetComment());
+        dll.Unload();
+        EXPECT_FALSE(IsModuleLoaded(otherPath));
+        EXPECT_TRUE(IsModuleLoaded(pinnedPath));
+    }
+    EXPECT_FALSE(IsModuleLoaded(pinnedPath)); // no reference left behind
+}
+
 struct BindCase {
     const char* fixture;
     bool getPluginInfo;   // BindGetPluginInfo: present and "CPI1"
