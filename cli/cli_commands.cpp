@@ -320,13 +320,13 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
     std::string text;
     std::string scratch;
+    CImagePrefetcher::Image image;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         std::string message;
         std::string reason;
-        CImagePrefetcher::Image image = prefetcher.Take(i);
+        image = prefetcher.Take(i, std::move(image));
         const int32_t code = OpenFetchedImage(host, file, byContent, image, message, reason);
-        prefetcher.Recycle(std::move(image));
         if (code != CPI_OK) {
             ReportFailure(file, message, reason);
             if (format == ShowFormat::Json)

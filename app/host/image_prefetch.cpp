@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <utility>
 
 #include "cpi.h"
@@ -13,6 +15,23 @@ namespace {
 
 // Buffers for small files are made this large, so that one fits the next file too.
 constexpr size_t kSmallestBuffer = size_t{64} << 10;
+
+// A new thread first runs where the scheduler puts it, which is often the
+// processor of the thread that started it; the two may then take turns on
+// one processor for milliseconds, as long as a whole run over a thousand
+// small files, while another stays idle. So the second thread is kept off
+// this thread's processor when it may use another. Should those be busy,
+// nothing waits for it: the host's thread reads files itself then.
+void KeepOffThisProcessor(std::thread& thread) {
+    const int current = ::sched_getcpu();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (current < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(current, &allowed) ||
+        CPU_COUNT(&allowed) < 2)
+        return;
+    CPU_CLR(current, &allowed);
+    ::pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
 
 } // namespace
 
@@ -59,8 +78,10 @@ CImagePrefetcher::CImagePrefetcher(std::vector<std::string> paths, Limits limits
     size_t wanted = 0;
     for (const std::string& path : paths_)
         wanted += !path.empty();
-    if (wanted > 1)
+    if (wanted > 1) {
         worker_ = std::thread([this] { Work(); });
+        KeepOffThisProcessor(worker_);
+    }
 }
 
 CImagePrefetcher::~CImagePrefetcher() {
@@ -138,8 +159,12 @@ void CImagePrefetcher::Work() {
     }
 }
 
-CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) {
+CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) { return Take(index, Image{}); }
+
+CImagePrefetcher::Image CImagePrefetcher::Take(size_t index, Image&& done) {
     std::unique_lock<std::mutex> lock(mutex_);
+    KeepSpare(std::move(done.data), done.capacity);
+    done = {};
     if (index >= slots_.size() || index < nextTake_)
         return {};
     for (; nextTake_ < index; ++nextTake_) { // files passed over are given up
@@ -164,12 +189,6 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index) {
     if (workerWaiting_ && !FarAhead())
         workerWake_.notify_one();
     return image;
-}
-
-void CImagePrefetcher::Recycle(Image&& image) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    KeepSpare(std::move(image.data), image.capacity);
-    image = {};
 }
 
 std::unique_ptr<unsigned char[]> CImagePrefetcher::TakeSpare(size_t& capacity) {

@@ -49,15 +49,14 @@ public:
     CImagePrefetcher& operator=(const CImagePrefetcher&) = delete;
 
     // The image of paths[index], once; indices come in increasing order (a
-    // file passed over is given up). When
-    // it is not there yet, this thread fetches it, or fetches files further
-    // on while the second thread finishes it.
+    // file passed over is given up). When it is not there yet, this thread
+    // fetches it, or fetches files further on while the second thread
+    // finishes it. done, when given, is an image taken before and no longer
+    // needed: its buffer is kept for a file further on, so that a run over
+    // thousands of files allocates no memory per file and the two threads
+    // do not free each other's blocks.
+    Image Take(size_t index, Image&& done);
     Image Take(size_t index);
-
-    // Gives the buffer of an image taken back, for a file further on to be
-    // read into: a run over thousands of files then allocates no memory per
-    // file, and the two threads do not free each other's blocks.
-    void Recycle(Image&& image);
 
 private:
     struct Slot {
