@@ -1,6 +1,7 @@
 // tessane-cli: reads and writes the comments of image files through the same
 // host and comment plug-ins as the editor.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <algorithm>
 #include <malloc.h>
@@ -319,5 +320,14 @@ int main(int argc, char** argv) {
     }
     if (!FinishStdout())
         return ExitFailed;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Every file is done and the output is out. What is left (the file
+    // names, the host, the plug-in modules, the heap) is the process's own
+    // and goes with it at once; freeing it piece by piece first only delays
+    // the exit status. Under AddressSanitizer the run ends normally, so that
+    // its leak check still sees everything freed.
+    std::fflush(stderr);
+    std::_Exit(status);
+#endif
     return status;
 }
