@@ -1,15 +1,25 @@
 #include "marker_search.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
 
 constexpr unsigned char kMarkerPrefix = 0xFF;
+
+#if defined(__SSE2__)
+// How far ahead of the search bytes are asked for. The processor's own
+// prefetching stops at each 4 KiB page, and a large image is mostly read
+// from the page cache through a mapping of such pages: asked for early, a
+// page's bytes are on their way while the page before is searched.
+constexpr ptrdiff_t kPrefetchDistance = 4096;
+#endif
 
 // One byte at a time, from begin on.
 const unsigned char* FindBytewise(const unsigned char* begin, const unsigned char* end) {
@@ -45,6 +55,8 @@ const unsigned char* FindMarkerCandidate(const unsigned char* begin, const unsig
     const __m128i zero = _mm_setzero_si128();
     // 64 bytes a step while the byte after them lies inside the range too.
     while (end - p > 64) {
+        if (end - p > kPrefetchDistance)
+            _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchDistance), _MM_HINT_T0);
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
