@@ -16,22 +16,6 @@ namespace {
 // Buffers for small files are made this large, so that one fits the next file too.
 constexpr size_t kSmallestBuffer = size_t{64} << 10;
 
-// A new thread first runs where the scheduler puts it, which is often the
-// processor of the thread that started it; the two may then take turns on
-// one processor for milliseconds, as long as a whole run over a thousand
-// small files, while another stays idle. So the second thread is kept off
-// this thread's processor when it may use another. Should those be busy,
-// nothing waits for it: the host's thread reads files itself then.
-void KeepOffThisProcessor(std::thread& thread) {
-    const int current = ::sched_getcpu();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (current < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(current, &allowed) ||
-        CPU_COUNT(&allowed) < 2)
-        return;
-    CPU_CLR(current, &allowed);
-    ::pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
-}
 
 } // namespace
 
@@ -80,7 +64,27 @@ CImagePrefetcher::CImagePrefetcher(std::vector<std::string> paths, Limits limits
         wanted += !path.empty();
     if (wanted > 1) {
         worker_ = std::thread([this] { Work(); });
-        KeepOffThisProcessor(worker_);
+        SplitProcessors();
+    }
+}
+
+void CImagePrefetcher::SplitProcessors() {
+    const int current = ::sched_getcpu();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (current < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(current, &allowed) ||
+        CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(current, &others);
+    if (::pthread_setaffinity_np(worker_.native_handle(), sizeof others, &others) != 0)
+        return;
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(current, &here);
+    if (::sched_setaffinity(0, sizeof here, &here) == 0) {
+        hostAffinity_ = allowed;
+        hostKept_ = true;
     }
 }
 
@@ -92,6 +96,8 @@ CImagePrefetcher::~CImagePrefetcher() {
     workerWake_.notify_one();
     if (worker_.joinable())
         worker_.join();
+    if (hostKept_)
+        ::sched_setaffinity(0, sizeof hostAffinity_, &hostAffinity_);
 }
 
 bool CImagePrefetcher::ClaimNext(size_t& index) {
@@ -144,6 +150,12 @@ bool CImagePrefetcher::FarAhead() const {
 }
 
 void CImagePrefetcher::Work() {
+    // Opening and closing a file takes the process's table of open files
+    // for a moment; with a table of its own (a copy: the files it opens are
+    // closed before it ends) this thread never waits for the host thread's
+    // opens and closes, nor they for its. Where that is not allowed, the
+    // table stays shared, as before.
+    ::unshare(CLONE_FILES);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         size_t index = 0;

@@ -5,6 +5,8 @@
 // alone.
 #pragma once
 
+#include <sched.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +76,16 @@ private:
     std::unique_ptr<unsigned char[]> TakeSpare(size_t& capacity);
     void KeepSpare(std::unique_ptr<unsigned char[]> buffer, size_t capacity);
     void Work();
+    // A new thread first runs where the scheduler puts it, which is often
+    // the processor of the thread that started it, and either thread may be
+    // moved onto the other's processor later: the two then take turns on
+    // one processor for milliseconds (as long as a whole run over a thousand
+    // small files) while another stays idle. So while the run goes on, the
+    // host thread keeps to the processor it is on and the second thread to
+    // the others, when it may use more than one; the host thread's own
+    // processors come back when the run ends. Nothing waits for the second
+    // thread: when it is behind, the host thread reads files itself.
+    void SplitProcessors();
     // Whether the second thread is so far ahead of the host that it waits.
     bool FarAhead() const;
 
@@ -90,6 +102,8 @@ private:
     size_t bytesHeld_ = 0;  // of fetched images not yet taken
     std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> spare_; // buffers and their capacities
     bool stopping_ = false;
+    bool hostKept_ = false;  // the host thread keeps to one processor until the run ends
+    cpu_set_t hostAffinity_{}; // its processors before
     std::thread worker_;
 };
 
