@@ -1,6 +1,7 @@
 #include "image_prefetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
@@ -16,6 +17,15 @@ namespace {
 // Buffers for small files are made this large, so that one fits the next file too.
 constexpr size_t kSmallestBuffer = size_t{64} << 10;
 
+
+// A hint to the processor that this thread is spinning.
+inline void PauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 } // namespace
 
@@ -92,6 +102,7 @@ CImagePrefetcher::~CImagePrefetcher() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        events_.fetch_add(1, std::memory_order_release);
     }
     workerWake_.notify_one();
     if (worker_.joinable())
@@ -108,8 +119,11 @@ bool CImagePrefetcher::ClaimNext(size_t& index) {
         slots_[nextClaim_].done = true;
         ++nextClaim_;
     }
-    if (nextClaim_ != first && hostWaiting_)
-        hostWake_.notify_one(); // the host may be waiting for one of them
+    if (nextClaim_ != first) {
+        events_.fetch_add(1, std::memory_order_release);
+        if (hostWaiting_)
+            hostWake_.notify_one(); // the host may be waiting for one of them
+    }
     if (nextClaim_ >= paths_.size())
         return false;
     // Ahead of the host, stay within the limits; the file the host waits for
@@ -139,8 +153,26 @@ void CImagePrefetcher::Fetch(std::unique_lock<std::mutex>& lock, size_t index) {
         KeepSpare(std::move(image.data), image.capacity);
     }
     slots_[index].done = true;
+    events_.fetch_add(1, std::memory_order_release);
     if (hostWaiting_)
         hostWake_.notify_one();
+}
+
+bool CImagePrefetcher::SpinForChange(std::unique_lock<std::mutex>& lock) {
+    const uint64_t seen = events_.load(std::memory_order_relaxed);
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kSpinLimit;
+    bool changed = false;
+    while (!changed) {
+        for (int i = 0; i < 64 && !changed; ++i) {
+            changed = events_.load(std::memory_order_acquire) != seen;
+            PauseBriefly();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    lock.lock();
+    return changed;
 }
 
 bool CImagePrefetcher::FarAhead() const {
@@ -163,7 +195,7 @@ void CImagePrefetcher::Work() {
             Fetch(lock, index);
         else if (nextClaim_ >= paths_.size())
             return;
-        else {
+        else if (!SpinForChange(lock)) {
             workerWaiting_ = true;
             workerWake_.wait(lock, [this] { return stopping_ || !FarAhead(); });
             workerWaiting_ = false;
@@ -189,7 +221,7 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index, Image&& done) {
         size_t claimed = 0;
         if (ClaimNext(claimed))
             Fetch(lock, claimed); // the file wanted, or one further on while the other thread reads it
-        else if (!slots_[index].done) {
+        else if (!slots_[index].done && !SpinForChange(lock) && !slots_[index].done) {
             hostWaiting_ = true;
             hostWake_.wait(lock);
             hostWaiting_ = false;
@@ -198,6 +230,7 @@ CImagePrefetcher::Image CImagePrefetcher::Take(size_t index, Image&& done) {
     Image image = std::move(slots_[index].image);
     bytesHeld_ -= static_cast<size_t>(image.size);
     nextTake_ = index + 1;
+    events_.fetch_add(1, std::memory_order_release);
     if (workerWaiting_ && !FarAhead())
         workerWake_.notify_one();
     return image;

@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +90,13 @@ private:
     void SplitProcessors();
     // Whether the second thread is so far ahead of the host that it waits.
     bool FarAhead() const;
+    // Before a thread sleeps until the other wakes it, it watches for a
+    // while (kSpinLimit) for the other to change something: waking a thread
+    // whose processor has gone idle can take milliseconds on a virtual
+    // machine, longer than hundreds of files take. Called with the lock
+    // held, which is let go meanwhile; true when something changed.
+    bool SpinForChange(std::unique_lock<std::mutex>& lock);
+    static constexpr std::chrono::microseconds kSpinLimit{200};
 
     const std::vector<std::string> paths_;
     const Limits limits_;
@@ -102,6 +111,7 @@ private:
     size_t bytesHeld_ = 0;  // of fetched images not yet taken
     std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> spare_; // buffers and their capacities
     bool stopping_ = false;
+    std::atomic<uint64_t> events_{0}; // counts files done and taken, and the stop
     bool hostKept_ = false;  // the host thread keeps to one processor until the run ends
     cpu_set_t hostAffinity_{}; // its processors before
     std::thread worker_;
