@@ -1,5 +1,6 @@
 #include "file_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +45,18 @@ bool CFileWriter::Write(const void* data, size_t n) {
     return WriteThrough(data, n);
 }
 
+ssize_t CFileWriter::WriteSome(const iovec* pieces, int count) {
+    iovec call[2];
+    int taken = 0;
+    size_t room = kLargestCall;
+    for (; taken < count && taken < 2 && room > 0; ++taken) {
+        call[taken] = pieces[taken];
+        call[taken].iov_len = std::min(room, pieces[taken].iov_len);
+        room -= call[taken].iov_len;
+    }
+    return ::writev(fd, call, taken);
+}
+
 bool CFileWriter::WriteThrough(const void* data, size_t n) {
     iovec pieces[2] = {{gather, gathered}, {const_cast<void*>(data), n}};
     iovec* next = pieces;
@@ -54,7 +67,7 @@ bool CFileWriter::WriteThrough(const void* data, size_t n) {
             --count;
             continue;
         }
-        ssize_t written = ::writev(fd, next, count);
+        ssize_t written = WriteSome(next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
+#include <sys/uio.h>
 
 class CFileWriter {
 public:
@@ -19,10 +21,19 @@ public:
     // Writes what is gathered, then closes; false when either fails.
     bool Close();
 
+    // One call to the system writes at most this much. A single write of a
+    // hundred megabytes sometimes took ten times as long as the same bytes
+    // written a megabyte at a time (the kernel finds page-cache memory for
+    // each write in pieces as large as the write), and never less.
+    static constexpr size_t kLargestCall = size_t{1} << 20;
+
 private:
     // Writes the gathered bytes, then n bytes of data, in as few calls as the
     // system takes.
     bool WriteThrough(const void* data, size_t n);
+    // One call to writev with the first count (at most two) of pieces, cut
+    // to kLargestCall bytes in all.
+    ssize_t WriteSome(const iovec* pieces, int count);
 
     static constexpr size_t kGatherSize = 16 * 1024;
     int fd = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 namespace {
 size_t g_mostPerCall = 0; // 0: no limit
 int g_failWith = 0;       // an errno value to fail every call with
+size_t g_largestAsked = 0; // the most bytes one call asked to write
 } // namespace
 
 extern "C" {
@@ -21,6 +23,10 @@ ssize_t __real_writev(int fd, const iovec* pieces, int count);
 
 // Hands the real call at most g_mostPerCall bytes, as a system may.
 ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
+    size_t asked = 0;
+    for (int i = 0; i < count; ++i)
+        asked += pieces[i].iov_len;
+    g_largestAsked = std::max(g_largestAsked, asked);
     if (g_failWith != 0) {
         errno = g_failWith;
         return -1;
@@ -67,13 +73,15 @@ protected:
     void TearDown() override {
         g_mostPerCall = 0;
         g_failWith = 0;
+        g_largestAsked = 0;
         ::unlink(path.c_str());
     }
     std::string path = TempPath();
 };
 
 // Whatever the pieces and however little each call takes, the file holds
-// every byte once, in order.
+// every byte once, in order, and no call asks for more than the writer's
+// largest call.
 TEST_P(FileWriterTest, FileHoldsEveryPieceInOrder) {
     g_mostPerCall = GetParam().mostPerCall;
     std::string expected;
@@ -88,9 +96,11 @@ TEST_P(FileWriterTest, FileHoldsEveryPieceInOrder) {
     }
     ASSERT_TRUE(writer.Close());
     EXPECT_EQ(Contents(path), expected);
+    EXPECT_LE(g_largestAsked, CFileWriter::kLargestCall);
 }
 
 constexpr size_t kBig = 100 * 1024;
+constexpr size_t kBeyondOneCall = 2 * CFileWriter::kLargestCall + 3;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileWriterTest,
@@ -100,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WriterCase{"small_pieces_past_the_gathering", std::vector<size_t>(40, 1000), 0},
                     WriterCase{"short_writes", {20, 4, 13, kBig, 2}, 7},
                     WriterCase{"short_writes_ending_on_a_piece", {10, kBig}, 10},
-                    WriterCase{"one_byte_per_call", {3, 5000, 3}, 1}),
+                    WriterCase{"one_byte_per_call", {3, 5000, 3}, 1},
+                    WriterCase{"beyond_one_call", {20, kBeyondOneCall, 2}, 0},
+                    WriterCase{"beyond_one_call_written_short", {kBeyondOneCall}, kBig}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileWriterTest, FailedWriteIsReportedWhenTheBytesGoOut) {
