@@ -317,8 +317,7 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     nlohmann::json list = nlohmann::json::array();
     if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
         return ExitFailed;
-    CImagePrefetcher::Limits lim; if (getenv("WIN")) lim.files = std::stoul(getenv("WIN")); if (getenv("WINB")) lim.bytes = std::stoul(getenv("WINB")) << 20;
-    CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent), lim);
+    CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
     std::string text;
     std::string scratch;
     CImagePrefetcher::Image image;
