@@ -5,6 +5,7 @@
 #include <iostream>
 #include <algorithm>
 #include <malloc.h>
+#include <memory>
 #include <sys/resource.h>
 #include <string>
 #include <utility>
@@ -286,6 +287,9 @@ int main(int argc, char** argv) {
             return status;
     }
 
+    std::unique_ptr<tessane::CImagePrefetcher> readAhead;
+    if (show->parsed())
+        readAhead = StartShowReadAhead(args.files, args.recursive);
     InstallTerminalUi();
     CTessane host;
     if (!LoadPlugins(host))
@@ -299,7 +303,8 @@ int main(int argc, char** argv) {
         status = ListPlugins(host, args.json);
     } else if (show->parsed()) {
         status = ShowFiles(host, args.files, problems, args.byContent,
-                           args.json ? ShowFormat::Json : args.csv ? ShowFormat::Csv : ShowFormat::Text);
+                           args.json ? ShowFormat::Json : args.csv ? ShowFormat::Csv : ShowFormat::Text,
+                           readAhead.get());
     } else if (get->parsed()) {
         status = GetComment(host, args.files.front(), args.byContent);
     } else {
