@@ -309,32 +309,15 @@ int ListPlugins(CTessane& host, bool json) {
     return ExitOk;
 }
 
-std::unique_ptr<CImagePrefetcher> StartShowReadAhead(const std::vector<std::string>& files, bool recursive) {
-    if (recursive || files.size() < 2)
-        return nullptr;
-    // Room for the files read while the plug-ins load (about a hundred
-    // small ones), within the same bound on bytes held.
-    CImagePrefetcher::Limits limits;
-    limits.files = 128;
-    return std::make_unique<CImagePrefetcher>(files, limits);
-}
-
 int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::vector<WalkProblem>& problems,
-              bool byContent, ShowFormat format, CImagePrefetcher* readAhead) {
+              bool byContent, ShowFormat format) {
     int status = problems.empty() ? ExitOk : ExitFailed;
     for (const WalkProblem& problem : problems)
         ReportFailure(problem.path, problem.reason, {});
     nlohmann::json list = nlohmann::json::array();
     if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
         return ExitFailed;
-    // A file no plug-in takes is left to the host (which says so), also when
-    // it was read ahead.
-    std::vector<std::string> wanted = FilesToFetch(host, files, byContent);
-    std::unique_ptr<CImagePrefetcher> ownReadAhead;
-    if (readAhead == nullptr) {
-        ownReadAhead = std::make_unique<CImagePrefetcher>(wanted);
-        readAhead = ownReadAhead.get();
-    }
+    CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
     std::string text;
     std::string scratch;
     CImagePrefetcher::Image image;
@@ -342,9 +325,8 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
         const std::string& file = files[i];
         std::string message;
         std::string reason;
-        image = readAhead->Take(i, std::move(image));
-        const int32_t code = wanted[i].empty() ? OpenImage(host, file, byContent, message, reason)
-                                               : OpenFetchedImage(host, file, byContent, image, message, reason);
+        image = prefetcher.Take(i, std::move(image));
+        const int32_t code = OpenFetchedImage(host, file, byContent, image, message, reason);
         if (code != CPI_OK) {
             ReportFailure(file, message, reason);
             if (format == ShowFormat::Json)

@@ -2,12 +2,10 @@
 // 0 when every file succeeded, 1 when any failed.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "file_walk.h"
-#include "image_prefetch.h"
 #include "run_report.h"
 #include "save_pipeline.h"
 #include "tessane_data.h"
@@ -30,15 +28,9 @@ std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std
 enum class ShowFormat { Text, Json, Csv };
 
 int ListPlugins(CTessane& host, bool json);
-// Starts reading the files named for show before the plug-ins are loaded,
-// so that the two overlap. Null for a walk of folders (its files are known
-// only once the plug-ins' filters are) and for a single file. Files that no
-// plug-in takes are read too, and their bytes left unused.
-std::unique_ptr<CImagePrefetcher> StartShowReadAhead(const std::vector<std::string>& files, bool recursive);
-// problems: what a folder walk could not read, reported first. readAhead:
-// the files already being read (as StartShowReadAhead gives), or null.
+// problems: what a folder walk could not read, reported first.
 int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::vector<WalkProblem>& problems,
-              bool byContent, ShowFormat format, CImagePrefetcher* readAhead = nullptr);
+              bool byContent, ShowFormat format);
 int GetComment(CTessane& host, const std::string& file, bool byContent);
 
 // How the text given to set becomes the bytes written.

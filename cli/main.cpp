@@ -5,7 +5,6 @@
 #include <iostream>
 #include <algorithm>
 #include <malloc.h>
-#include <memory>
 #include <sys/resource.h>
 #include <string>
 #include <utility>
@@ -287,9 +286,6 @@ int main(int argc, char** argv) {
             return status;
     }
 
-    std::unique_ptr<tessane::CImagePrefetcher> readAhead;
-    if (show->parsed())
-        readAhead = StartShowReadAhead(args.files, args.recursive);
     InstallTerminalUi();
     CTessane host;
     if (!LoadPlugins(host))
@@ -303,8 +299,7 @@ int main(int argc, char** argv) {
         status = ListPlugins(host, args.json);
     } else if (show->parsed()) {
         status = ShowFiles(host, args.files, problems, args.byContent,
-                           args.json ? ShowFormat::Json : args.csv ? ShowFormat::Csv : ShowFormat::Text,
-                           readAhead.get());
+                           args.json ? ShowFormat::Json : args.csv ? ShowFormat::Csv : ShowFormat::Text);
     } else if (get->parsed()) {
         status = GetComment(host, args.files.front(), args.byContent);
     } else {
