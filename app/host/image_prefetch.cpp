@@ -17,7 +17,6 @@ namespace {
 // Buffers for small files are made this large, so that one fits the next file too.
 constexpr size_t kSmallestBuffer = size_t{64} << 10;
 
-
 // A hint to the processor that this thread is spinning.
 inline void PauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -3,6 +3,7 @@
 #include "tessane_dll.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@ namespace {
 enum ExportIndex : int { kGetPluginInfo, kIsSupported, kGetComment, kWriteComment, kConfigurationDlg };
 constexpr const char* kExportNames[] = {"GetPluginInfo", "IsSupported", "GetComment", "WriteComment",
                                         "ConfigurationDlg"};
+static_assert(std::size(kExportNames) == CTessaneDLL::kExportCount);
 
 // FARPROC to the interface's function type; both are plain function pointers.
 template <typename Func>
@@ -53,12 +55,10 @@ CTessaneDLL::~CTessaneDLL() {
 
 bool CTessaneDLL::Load(const std::string& path) {
     Unload();
-    for (const auto& pinned : pinned_) {
-        if (pinned->path == path) {
-            held_ = pinned.get();
-            Module = pinned->module;
-            return true;
-        }
+    if (TPinnedModule* pinned = FindPinned(path)) {
+        held_ = pinned;
+        Module = pinned->module;
+        return true;
     }
     Module = LoadLibraryA(path.c_str());
     return Module != nullptr;
@@ -77,11 +77,17 @@ void CTessaneDLL::Unload() {
     ConfigurationDlgProc = nullptr;
 }
 
-bool CTessaneDLL::Pin(const std::string& path) {
+CTessaneDLL::TPinnedModule* CTessaneDLL::FindPinned(const std::string& path) const {
     for (const auto& pinned : pinned_) {
         if (pinned->path == path)
-            return true;
+            return pinned.get();
     }
+    return nullptr;
+}
+
+bool CTessaneDLL::Pin(const std::string& path) {
+    if (FindPinned(path) != nullptr)
+        return true;
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr)
         return false;

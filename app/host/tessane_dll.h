@@ -58,9 +58,9 @@ public:
     CPI_WriteCommentFunc WriteCommentProc = nullptr;
     CPI_ConfigurationDlgFunc ConfigurationDlgProc = nullptr;
 
-private:
     static constexpr int kExportCount = 5; // the interface's five functions
 
+private:
     // An export of a pinned module, looked up at its first binding.
     struct TPinnedExport {
         bool looked = false;
@@ -74,6 +74,8 @@ private:
 
     // The export name of module held, through the pinned record when there is one.
     FARPROC BindExport(int which);
+    // The pinned record of path, or null.
+    TPinnedModule* FindPinned(const std::string& path) const;
 
     std::vector<std::unique_ptr<TPinnedModule>> pinned_;
     TPinnedModule* held_ = nullptr; // the pinned record of Module, or null

@@ -21,10 +21,10 @@ public:
     // Writes what is gathered, then closes; false when either fails.
     bool Close();
 
-    // One call to the system writes at most this much. A single write of a
-    // hundred megabytes sometimes took ten times as long as the same bytes
-    // written a megabyte at a time (the kernel finds page-cache memory for
-    // each write in pieces as large as the write), and never less.
+    // One call to the system writes at most this much: measured on a large
+    // photo, a single write of a hundred megabytes now and then took ten
+    // times as long as the same bytes written a megabyte at a time, which
+    // was never slower.
     static constexpr size_t kLargestCall = size_t{1} << 20;
 
 private:
