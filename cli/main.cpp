@@ -203,6 +203,16 @@ void AllowOpenFilesForBatches() {
     ::setrlimit(RLIMIT_NOFILE, &open);
 }
 
+// The command a command line names: its first word that is no option (the
+// program's own options take no values). Empty when there is none.
+std::string NamedCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-')
+            return argv[i];
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -222,34 +232,55 @@ int main(int argc, char** argv) {
                "over several files with a summary on standard error.");
 
     Arguments args;
+    // Only the named command's options are made (all of them when no known
+    // command is named, for the help and the error messages): making the
+    // options of every command took longer than a run over a few hundred
+    // small files spends on its own work.
+    const std::string named = NamedCommand(argc, argv);
+    const bool knownCommand =
+        named == "plugins" || named == "show" || named == "get" || named == "set" || named == "clear";
+    auto building = [&](const char* command) { return !knownCommand || named == command; };
 
     auto* plugins = app.add_subcommand("plugins", "List the accepted comment plug-ins");
-    plugins->add_flag("--json", args.json, "Print JSON");
+    if (building("plugins"))
+        plugins->add_flag("--json", args.json, "Print JSON");
 
     auto* show = app.add_subcommand("show", "Print each file's description and comment");
-    show->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
-    auto* showJson = show->add_flag("--json", args.json,
-                                    "Print JSON: comment (null when there is none), hasComment, "
-                                    "commentEncoding, and the exact bytes in commentBase64");
-    show->add_flag("--csv", args.csv,
-                   "Print a CSV table (RFC 4180): file, type, comment, and commentBase64 for a comment "
-                   "that is not UTF-8")
-        ->excludes(showJson);
-    auto* showByContent = AddByContent(*show, args);
-    AddWalk(*show, args);
+    CLI::Option* showByContent = nullptr;
+    if (building("show")) {
+        show->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
+        auto* showJson = show->add_flag("--json", args.json,
+                                        "Print JSON: comment (null when there is none), hasComment, "
+                                        "commentEncoding, and the exact bytes in commentBase64");
+        show->add_flag("--csv", args.csv,
+                       "Print a CSV table (RFC 4180): file, type, comment, and commentBase64 for a comment "
+                       "that is not UTF-8")
+            ->excludes(showJson);
+        showByContent = AddByContent(*show, args);
+        AddWalk(*show, args);
+    }
 
     auto* get = app.add_subcommand("get", "Write the file's comment, byte for byte, to standard output");
-    get->add_option("FILE", args.files, "Image file")->required()->expected(1)->type_name("");
-    auto* getByContent = AddByContent(*get, args);
+    CLI::Option* getByContent = nullptr;
+    if (building("get")) {
+        get->add_option("FILE", args.files, "Image file")->required()->expected(1)->type_name("");
+        getByContent = AddByContent(*get, args);
+    }
 
     auto* set = app.add_subcommand("set", "Replace the comment of each file");
-    set->add_option("FILE", args.files, "Image files (folders with -r)")->type_name("");
-    AddCommentSources(*set, args);
-    const DefaultedOptions setOptions = AddSaveOptions(*set, args);
+    DefaultedOptions setOptions{set};
+    if (building("set")) {
+        set->add_option("FILE", args.files, "Image files (folders with -r)")->type_name("");
+        AddCommentSources(*set, args);
+        setOptions = AddSaveOptions(*set, args);
+    }
 
     auto* clear = app.add_subcommand("clear", "Remove the comment of each file");
-    clear->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
-    const DefaultedOptions clearOptions = AddSaveOptions(*clear, args);
+    DefaultedOptions clearOptions{clear};
+    if (building("clear")) {
+        clear->add_option("FILE", args.files, "Image files (folders with -r)")->required()->type_name("");
+        clearOptions = AddSaveOptions(*clear, args);
+    }
 
     try {
         app.parse(argc, argv);

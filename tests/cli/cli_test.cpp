@@ -52,6 +52,17 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* command : {"plugins", "show", "get", "set", "clear"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    // Each command's help names its own options, also after an option of the program's.
+    const std::pair<const char*, const char*> ownOption[] = {
+        {"plugins", "--json"}, {"show", "--csv"}, {"get", "--by-content"}, {"set", "--from-json"}, {"clear", "--dry-run"}};
+    for (const auto& [command, option] : ownOption) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{command, "--help"}, std::vector<std::string>{"--help", command}}) {
+            Result commandHelp = Run(args);
+            EXPECT_EQ(commandHelp.exitCode, 0) << command;
+            EXPECT_NE(commandHelp.out.find(option), std::string::npos) << command << ": " << commandHelp.out;
+        }
+    }
     Result version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tessane-cli " TSN_VERSION "\n");
