@@ -1,11 +1,15 @@
 #include "cli_commands.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +19,9 @@
 #include "cli_settings.h"
 #include "comment_text.h"
 #include "csv_table.h"
-#include "image_prefetch.h"
+#include "image_fetch.h"
 #include "json_bytes.h"
+#include "ordered_run.h"
 #include "std_output.h"
 
 namespace tessane::cli {
@@ -77,9 +82,9 @@ int32_t OpenImage(CTessane& host, const std::string& file, bool byContent, std::
     return code;
 }
 
-// The same for a file the prefetcher has read (or left to the host).
-int32_t OpenFetchedImage(CTessane& host, const std::string& file, bool byContent,
-                         const CImagePrefetcher::Image& image, std::string& text, std::string& reason) {
+// The same for a file read already (or left to the host).
+int32_t OpenFetchedImage(CTessane& host, const std::string& file, bool byContent, const TFetchedImage& image,
+                         std::string& text, std::string& reason) {
     if (!image.fetched)
         return OpenImage(host, file, byContent, text, reason);
     const int32_t code =
@@ -89,16 +94,6 @@ int32_t OpenFetchedImage(CTessane& host, const std::string& file, bool byContent
         reason = OpenFailureReason(file, code, byContent);
     }
     return code;
-}
-
-// The files show reads: those some plug-in may take, by their names unless
-// byContent (others stay empty and are not read ahead).
-std::vector<std::string> FilesToFetch(CTessane& host, const std::vector<std::string>& files, bool byContent) {
-    std::vector<std::string> fetch;
-    fetch.reserve(files.size());
-    for (const std::string& file : files)
-        fetch.push_back(byContent || host.FindPluginByExtension(file) >= 0 ? file : std::string());
-    return fetch;
 }
 
 json FailureJson(const std::string& file, int32_t code, const std::string& message,
@@ -251,6 +246,78 @@ bool KeepsShiftJis(const std::string& current, int encodingChoice) {
     return !IsValidUtf8(current);
 }
 
+// A lock held for the length of one plug-in call: plug-ins are called by
+// one thread at a time. Waiting for a lock put to sleep costs milliseconds
+// on a virtual machine whose other processor went idle meanwhile, many times
+// a call, so a thread that finds it taken watches it instead, and after a
+// while lets other threads run (the holder may share its processor).
+class CallLock {
+public:
+    void lock() {
+        for (unsigned tries = 0; taken_.test_and_set(std::memory_order_acquire);) {
+            while (taken_.test(std::memory_order_relaxed)) {
+                if (++tries % 4096 == 0)
+                    std::this_thread::yield();
+                PauseBriefly();
+            }
+        }
+    }
+    void unlock() { taken_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag taken_;
+};
+
+// What show makes of one file: its text (or JSON entry), or why it failed.
+struct ShownFile {
+    int32_t code = CPI_OK;
+    std::string message;
+    std::string reason;
+    std::string text;
+    json entry;
+};
+
+ShownFile ShowFile(CTessane& host, const std::string& file, bool byContent, ShowFormat format,
+                   const TFetchedImage& image, CallLock& pluginCalls, std::string& scratch) {
+    ShownFile shown;
+    {
+        std::lock_guard<CallLock> calling(pluginCalls);
+        shown.code = OpenFetchedImage(host, file, byContent, image, shown.message, shown.reason);
+    }
+    if (shown.code != CPI_OK)
+        return shown;
+    if (format == ShowFormat::Json)
+        shown.entry = ShowJson(host, file);
+    else if (format == ShowFormat::Csv)
+        shown.text = ShowCsv(host, file);
+    else
+        ShowText(file, host.FileInfo, host.Comment, shown.text, scratch);
+    host.CloseFile();
+    return shown;
+}
+
+// A host over the plug-ins host accepted, each pinned as there.
+std::unique_ptr<CTessane> SecondHost(const CTessane& host) {
+    auto second = std::make_unique<CTessane>();
+    second->Plugins = host.Plugins;
+    for (const TPluginList& plugin : second->Plugins)
+        second->Dll.Pin(plugin.Path);
+    return second;
+}
+
+// Files from this length on are left to the host, which maps them under a
+// lease rather than copying them.
+constexpr size_t kLargestFetched = static_cast<size_t>(CTessane::MappedImageSize) - 1;
+
+// What one thread of show keeps from file to file.
+struct ShowThread {
+    CTessane* host = nullptr;
+    std::unique_ptr<CTessane> ownHost; // the second thread's, made when it shows its first file
+    std::unique_ptr<unsigned char[]> buffer;
+    size_t capacity = 0;
+    std::string scratch;
+};
+
 } // namespace
 
 bool LoadPlugins(CTessane& host) {
@@ -317,36 +384,48 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     nlohmann::json list = nlohmann::json::array();
     if (format == ShowFormat::Csv && !WriteStdout(FormatCsvRecord({"file", "type", "comment", "commentBase64"})))
         return ExitFailed;
-    CImagePrefetcher prefetcher(FilesToFetch(host, files, byContent));
-    std::string text;
-    std::string scratch;
-    CImagePrefetcher::Image image;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
-        std::string message;
-        std::string reason;
-        image = prefetcher.Take(i, std::move(image));
-        const int32_t code = OpenFetchedImage(host, file, byContent, image, message, reason);
-        if (code != CPI_OK) {
-            ReportFailure(file, message, reason);
+    // Each file is read and shown on whichever of two threads claims it; the
+    // second thread has a host of its own over the same plug-ins. Output
+    // and error reports still come in the order of the files.
+    CallLock pluginCalls;
+    ShowThread threads[2];
+    threads[0].host = &host;
+    COrderedResults<ShownFile> shown(files.size());
+    auto work = [&](size_t index, int thread) {
+        ShowThread& own = threads[thread];
+        if (own.host == nullptr) {
+            own.ownHost = SecondHost(host);
+            own.host = own.ownHost.get();
+        }
+        const std::string& file = files[index];
+        // A file no plug-in takes by its name is not read at all.
+        TFetchedImage image;
+        if (byContent || own.host->FindPluginByExtension(file) >= 0)
+            image = FetchImage(file, kLargestFetched, std::move(own.buffer), own.capacity);
+        shown[index] = ShowFile(*own.host, file, byContent, format, image, pluginCalls, own.scratch);
+        if (image.data != nullptr) {
+            own.buffer = std::move(image.data);
+            own.capacity = image.capacity;
+        }
+    };
+    auto take = [&](size_t index) {
+        ShownFile& done = shown[index];
+        const std::string& file = files[index];
+        if (done.code != CPI_OK) {
+            ReportFailure(file, done.message, done.reason);
             if (format == ShowFormat::Json)
-                list.push_back(FailureJson(file, code, message, reason));
+                list.push_back(FailureJson(file, done.code, done.message, done.reason));
             status = ExitFailed;
-            continue;
+        } else if (format == ShowFormat::Json) {
+            list.push_back(std::move(done.entry));
+        } else if (!WriteStdout(done.text)) {
+            return false;
         }
-        bool written = true;
-        if (format == ShowFormat::Json)
-            list.push_back(ShowJson(host, file));
-        else if (format == ShowFormat::Csv)
-            written = WriteStdout(ShowCsv(host, file));
-        else {
-            ShowText(file, host.FileInfo, host.Comment, text, scratch);
-            written = WriteStdout(text);
-        }
-        host.CloseFile();
-        if (!written)
-            return ExitFailed;
-    }
+        done = ShownFile{};
+        return true;
+    };
+    if (!COrderedRun::Run(files.size(), work, take))
+        return ExitFailed;
     if (format == ShowFormat::Json && !WriteStdout(DumpJson(nlohmann::json{{"files", std::move(list)}})))
         return ExitFailed;
     return status;

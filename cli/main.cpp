@@ -182,7 +182,7 @@ int FinishParseExit(CLI::App& app, const CLI::ParseError& error) {
     return code == 0 ? ExitOk : ExitUsage;
 }
 
-// Blocks of many kilobytes come and go for every file (the read-ahead's
+// Blocks of many kilobytes come and go for every file (show's read
 // buffers, comment texts, the plug-ins' own work). Keeping freed large blocks
 // in the heap lets the next one reuse pages already mapped instead of
 // faulting in new ones, which costs more than filling them.

@@ -466,22 +466,73 @@ INSTANTIATE_TEST_SUITE_P(Bytes, JsonBytesTest,
 
 // ---- Many files -----------------------------------------------------------------
 
-// A thousand files in one run: every one is shown, and the run ends cleanly
+// A thousand files in one run, read on two threads: each file's own comment
+// is shown under its own name, in the order given, and the files that fail
+// are reported in that order too, in text and in JSON; the run ends cleanly
 // (under the sanitizers a leak would make the exit status non-zero).
-TEST_F(CliTest, ShowsAThousandFilesInOneRun) {
+TEST_F(CliTest, ShowsAThousandFilesInOrderWithTheirOwnComments) {
     std::vector<std::string> args{"show"};
+    std::string expectedErrors;
     for (int i = 0; i < 1000; ++i) {
-        const std::string name = "f" + std::to_string(i) + (i % 2 ? ".jpg" : ".gif");
-        WriteFile(File(name), i % 2 ? TinyJpeg() : TinyGif());
+        const std::string id = std::to_string(i);
+        std::string name = "f" + id + (i % 2 ? ".jpg" : ".gif");
+        if (i % 97 == 5) {
+            name = "missing" + id + ".jpg";
+        } else if (i % 101 == 7) {
+            name = "notes" + id + ".txt";
+            WriteFile(File(name), "text");
+        } else {
+            WriteFile(File(name), i % 2 ? TinyJpegWith(JpegComment("comment " + id))
+                                        : TinyGifWith(GifComment("comment " + id)));
+        }
         args.push_back(name);
     }
-    Result r = Run(args);
-    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
-    size_t comments = 0;
-    for (size_t at = r.out.find("Comment    :"); at != std::string::npos;
-         at = r.out.find("Comment    :", at + 1))
-        ++comments;
-    EXPECT_EQ(comments, 1000u);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> run = args;
+        if (json)
+            run.insert(run.begin() + 1, "--json");
+        Result r = Run(run);
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        std::vector<std::string> failed;
+        for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+            failed.push_back(r.err.substr(at + 13, r.err.find(':', at + 13) - at - 13)); // after "tessane-cli: "
+        std::vector<std::string> failing;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i].rfind("f", 0) != 0)
+                failing.push_back(args[i]);
+        }
+        // Each shown file with its own comment, in order (the failing ones too in JSON).
+        std::vector<std::pair<std::string, std::string>> shown;
+        if (json) {
+            const QJsonArray files = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))["files"].toArray();
+            for (const QJsonValue& file : files)
+                shown.emplace_back(file["file"].toString().toStdString(), file["comment"].toString().toStdString());
+        } else {
+            std::istringstream lines(r.out);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line[0] != ' ')
+                    shown.emplace_back(line.substr(0, line.size() - 1), "");
+                else if (line.rfind("  Comment    : ", 0) == 0 && !shown.empty())
+                    shown.back().second = line.substr(15);
+            }
+        }
+        size_t next = 0;
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& name = args[i];
+            const bool fails = name.rfind("f", 0) != 0;
+            if (fails && !json)
+                continue;
+            ASSERT_LT(next, shown.size()) << name;
+            EXPECT_EQ(shown[next].first, name);
+            if (!fails) {
+                EXPECT_EQ(shown[next].second, "comment " + name.substr(1, name.find('.') - 1));
+            }
+            ++next;
+        }
+        EXPECT_EQ(next, shown.size());
+        EXPECT_EQ(failed, failing);
+    }
 }
 
 } // namespace
