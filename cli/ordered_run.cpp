@@ -17,8 +17,7 @@ namespace {
 // can take milliseconds to run again on a virtual machine whose processor
 // went idle meanwhile, longer than a chunk of files takes, so the waiting
 // thread watches for a while first, then sleeps in short steps.
-template <typename Ready>
-void WaitUntil(Ready ready) {
+template <typename Ready> void WaitUntil(Ready ready) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point watchUntil = Clock::now() + std::chrono::microseconds(200);
     while (!ready()) {
@@ -142,8 +141,8 @@ private:
         const int current = ::sched_getcpu();
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
-        if (current < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(current, &allowed) ||
-            CPU_COUNT(&allowed) < 2)
+        if (current < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+            !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2)
             return;
         cpu_set_t others = allowed;
         CPU_CLR(current, &others);

@@ -51,12 +51,12 @@ public:
 };
 
 // The results of a run, one slot each for the files in flight.
-template <typename Result>
-class COrderedResults {
+template <typename Result> class COrderedResults {
 public:
     explicit COrderedResults(size_t count)
-        : slots_(count < COrderedRun::kChunk * COrderedRun::kWindow ? count
-                                                                   : COrderedRun::kChunk * COrderedRun::kWindow) {}
+        : slots_(count < COrderedRun::kChunk * COrderedRun::kWindow
+                     ? count
+                     : COrderedRun::kChunk * COrderedRun::kWindow) {}
     Result& operator[](size_t index) { return slots_[COrderedRun::Slot(index)]; }
 
 private:

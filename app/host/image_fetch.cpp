@@ -17,7 +17,7 @@ constexpr size_t kSmallestBuffer = size_t{64} << 10;
 } // namespace
 
 TFetchedImage FetchImage(const std::string& path, size_t largest, std::unique_ptr<unsigned char[]> buffer,
-                           size_t capacity) {
+                         size_t capacity) {
     TFetchedImage image;
     image.fetched = true;
     image.code = CPI_ERR_FILEIO;

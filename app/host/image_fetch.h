@@ -30,7 +30,7 @@ struct TFetchedImage {
 // new one. Refuses a directory, device or pipe without reading it, and a
 // file larger than largest (fetched stays false then). The buffer comes back
 // in the image, also when unused.
-TFetchedImage FetchImage(const std::string& path, size_t largest, std::unique_ptr<unsigned char[]> buffer = nullptr,
-                         size_t capacity = 0);
+TFetchedImage FetchImage(const std::string& path, size_t largest,
+                         std::unique_ptr<unsigned char[]> buffer = nullptr, size_t capacity = 0);
 
 } // namespace tessane

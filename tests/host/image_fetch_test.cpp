@@ -35,13 +35,10 @@ TEST(FetchImage, EveryKindOfFileIsReadWholeOrRefusedWithoutBlocking) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {dir / "small", true, CPI_OK, "image bytes"},
-        {dir / "empty", true, CPI_OK, ""},
+        {dir / "small", true, CPI_OK, "image bytes"},    {dir / "empty", true, CPI_OK, ""},
         {dir / "large", false, CPI_ERR_FILEIO, ""}, // beyond the largest asked for: left to the host
-        {dir / "missing", true, CPI_ERR_FILEIO, ""},
-        {dir / "pipe", true, CPI_ERR_FILEIO, ""},
-        {dir.Path().string(), true, CPI_ERR_FILEIO, ""},
-        {"/dev/zero", true, CPI_ERR_FILEIO, ""},
+        {dir / "missing", true, CPI_ERR_FILEIO, ""},     {dir / "pipe", true, CPI_ERR_FILEIO, ""},
+        {dir.Path().string(), true, CPI_ERR_FILEIO, ""}, {"/dev/zero", true, CPI_ERR_FILEIO, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -52,7 +49,8 @@ TEST(FetchImage, EveryKindOfFileIsReadWholeOrRefusedWithoutBlocking) {
         EXPECT_EQ(image.code, c.code);
         if (c.code == CPI_OK) {
             EXPECT_EQ(Bytes(image), c.bytes);
-            EXPECT_GT(image.capacity, static_cast<size_t>(image.size)) << "room for the byte that tells growth";
+            EXPECT_GT(image.capacity, static_cast<size_t>(image.size))
+                << "room for the byte that tells growth";
         }
     }
 }
