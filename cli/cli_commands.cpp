@@ -246,14 +246,14 @@ bool KeepsShiftJis(const std::string& current, int encodingChoice) {
     return !IsValidUtf8(current);
 }
 
-// A lock held for the length of one plug-in call: plug-ins are called by
-// one thread at a time. Waiting for a lock put to sleep costs milliseconds
-// on a virtual machine whose other processor went idle meanwhile, many times
-// a call, so a thread that finds it taken watches it instead, and after a
-// while lets other threads run (the holder may share its processor).
-class CallLock {
+// Plug-ins are run by one thread at a time. Waiting for a lock put to sleep
+// costs milliseconds on a virtual machine whose other processor went idle
+// meanwhile, many times a plug-in call, so a thread that finds this one taken
+// watches it instead, and after a while lets other threads run (the holder
+// may share its processor).
+class SpinningPluginGuard final : public IPluginGuard {
 public:
-    void lock() {
+    void Enter() override {
         for (unsigned tries = 0; taken_.test_and_set(std::memory_order_acquire);) {
             while (taken_.test(std::memory_order_relaxed)) {
                 if (++tries % 4096 == 0)
@@ -262,7 +262,7 @@ public:
             }
         }
     }
-    void unlock() { taken_.clear(std::memory_order_release); }
+    void Leave() override { taken_.clear(std::memory_order_release); }
 
 private:
     std::atomic_flag taken_;
@@ -278,12 +278,9 @@ struct ShownFile {
 };
 
 ShownFile ShowFile(CTessane& host, const std::string& file, bool byContent, ShowFormat format,
-                   const TFetchedImage& image, CallLock& pluginCalls, std::string& scratch) {
+                   const TFetchedImage& image, std::string& scratch) {
     ShownFile shown;
-    {
-        std::lock_guard<CallLock> calling(pluginCalls);
-        shown.code = OpenFetchedImage(host, file, byContent, image, shown.message, shown.reason);
-    }
+    shown.code = OpenFetchedImage(host, file, byContent, image, shown.message, shown.reason);
     if (shown.code != CPI_OK)
         return shown;
     if (format == ShowFormat::Json)
@@ -296,9 +293,11 @@ ShownFile ShowFile(CTessane& host, const std::string& file, bool byContent, Show
     return shown;
 }
 
-// A host over the plug-ins host accepted, each pinned as there.
-std::unique_ptr<CTessane> SecondHost(const CTessane& host) {
+// A host over the plug-ins host accepted, each pinned as there, that runs
+// plug-in code under guard.
+std::unique_ptr<CTessane> SecondHost(const CTessane& host, IPluginGuard& guard) {
     auto second = std::make_unique<CTessane>();
+    second->Dll.SetGuard(&guard);
     second->Plugins = host.Plugins;
     for (const TPluginList& plugin : second->Plugins)
         second->Dll.Pin(plugin.Path);
@@ -387,14 +386,19 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
     // Each file is read and shown on whichever of two threads claims it; the
     // second thread has a host of its own over the same plug-ins. Output
     // and error reports still come in the order of the files.
-    CallLock pluginCalls;
+    SpinningPluginGuard guard;
+    host.Dll.SetGuard(&guard);
+    struct GuardReset {
+        CTessane& host;
+        ~GuardReset() { host.Dll.SetGuard(nullptr); }
+    } guardReset{host};
     ShowThread threads[2];
     threads[0].host = &host;
     COrderedResults<ShownFile> shown(files.size());
     auto work = [&](size_t index, int thread) {
         ShowThread& own = threads[thread];
         if (own.host == nullptr) {
-            own.ownHost = SecondHost(host);
+            own.ownHost = SecondHost(host, guard);
             own.host = own.ownHost.get();
         }
         const std::string& file = files[index];
@@ -402,7 +406,7 @@ int ShowFiles(CTessane& host, const std::vector<std::string>& files, const std::
         TFetchedImage image;
         if (byContent || own.host->FindPluginByExtension(file) >= 0)
             image = FetchImage(file, kLargestFetched, std::move(own.buffer), own.capacity);
-        shown[index] = ShowFile(*own.host, file, byContent, format, image, pluginCalls, own.scratch);
+        shown[index] = ShowFile(*own.host, file, byContent, format, image, own.scratch);
         if (image.data != nullptr) {
             own.buffer = std::move(image.data);
             own.capacity = image.capacity;

@@ -37,7 +37,7 @@ public:
     // Files claimed at a time, and how many such groups may be done and not
     // yet taken: work's results for at most kChunk * kWindow files are kept.
     static constexpr size_t kChunk = 16;
-    static constexpr size_t kWindow = 64;
+    static constexpr size_t kWindow = 16;
 
     // Runs work over 0..count-1; false when take ended the run early. The
     // second thread runs only when there are more files than one chunk and

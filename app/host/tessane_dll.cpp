@@ -45,12 +45,40 @@ bool takeTextBlock(HLOCAL block, std::string& text) {
     return copied;
 }
 
+// Holds the guard, when there is one, while plug-in code runs.
+class GuardedRun {
+public:
+    explicit GuardedRun(IPluginGuard* guard) : guard_(guard) {
+        if (guard_ != nullptr)
+            guard_->Enter();
+    }
+    ~GuardedRun() {
+        if (guard_ != nullptr)
+            guard_->Leave();
+    }
+    GuardedRun(const GuardedRun&) = delete;
+    GuardedRun& operator=(const GuardedRun&) = delete;
+
+private:
+    IPluginGuard* const guard_;
+};
+
 } // namespace
+
+HMODULE CTessaneDLL::LoadModule(const std::string& path) {
+    GuardedRun running(guard_);
+    return LoadLibraryA(path.c_str());
+}
+
+void CTessaneDLL::FreeModule(HMODULE module) {
+    GuardedRun running(guard_);
+    FreeLibrary(module);
+}
 
 CTessaneDLL::~CTessaneDLL() {
     Unload();
     for (const auto& pinned : pinned_)
-        FreeLibrary(pinned->module);
+        FreeModule(pinned->module);
 }
 
 bool CTessaneDLL::Load(const std::string& path) {
@@ -60,13 +88,13 @@ bool CTessaneDLL::Load(const std::string& path) {
         Module = pinned->module;
         return true;
     }
-    Module = LoadLibraryA(path.c_str());
+    Module = LoadModule(path);
     return Module != nullptr;
 }
 
 void CTessaneDLL::Unload() {
     if (Module != nullptr && held_ == nullptr)
-        FreeLibrary(Module);
+        FreeModule(Module);
     Module = nullptr;
     held_ = nullptr;
     // Entry pointers of the freed module must never be called again.
@@ -88,7 +116,7 @@ CTessaneDLL::TPinnedModule* CTessaneDLL::FindPinned(const std::string& path) con
 bool CTessaneDLL::Pin(const std::string& path) {
     if (FindPinned(path) != nullptr)
         return true;
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadModule(path);
     if (module == nullptr)
         return false;
     pinned_.push_back(std::make_unique<TPinnedModule>(TPinnedModule{path, module, {}}));
@@ -138,12 +166,17 @@ int32_t CTessaneDLL::BindConfigurationDlg() {
 std::string CTessaneDLL::CallGetPluginInfo(uint32_t index) {
     // Zero-filled, so a plug-in that reports text but writes none gives "".
     char buffer[CPI_INFO_CAPACITY + 1] = {};
-    int32_t result = GetPluginInfoProc(index, buffer, CPI_INFO_CAPACITY);
+    int32_t result = 0;
+    {
+        GuardedRun running(guard_);
+        result = GetPluginInfoProc(index, buffer, CPI_INFO_CAPACITY);
+    }
     buffer[CPI_INFO_CAPACITY] = '\0';
     return result != 0 ? std::string(buffer) : std::string();
 }
 
 bool CTessaneDLL::CallIsSupported(const unsigned char* image, int32_t size) {
+    GuardedRun running(guard_);
     return IsSupportedProc(image, size) == CPI_OK;
 }
 
@@ -151,7 +184,11 @@ int32_t CTessaneDLL::CallGetComment(HWND owner, const unsigned char* image, int3
                                     std::string& info, bool* commentPresent) {
     HLOCAL commentBlock = nullptr;
     HLOCAL infoBlock = nullptr;
-    int32_t result = GetCommentProc(owner, image, size, &commentBlock, &infoBlock);
+    int32_t result = CPI_OK;
+    {
+        GuardedRun running(guard_);
+        result = GetCommentProc(owner, image, size, &commentBlock, &infoBlock);
+    }
     if (result != CPI_OK)
         return result; // the plug-in keeps (and has freed) whatever it made
 
@@ -183,9 +220,11 @@ int32_t CTessaneDLL::CallWriteComment(HWND owner, const std::string& fileName, u
     size_t length = std::strlen(comment.c_str());
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return CPI_ERR_WRITE; // cannot be described by a 32-bit length
+    GuardedRun running(guard_);
     return WriteCommentProc(owner, fileName.c_str(), image, size, comment.c_str(), static_cast<int32_t>(length));
 }
 
 int32_t CTessaneDLL::CallConfigurationDlg(HWND owner, int32_t function) {
+    GuardedRun running(guard_);
     return ConfigurationDlgProc(owner, function);
 }

@@ -10,6 +10,19 @@
 
 #include "cpi.h"
 
+// Taken around every run of plug-in code (its calls, and the loading and
+// freeing of its module) by a binder it is given to. A program that runs a
+// host on each of several threads gives all their binders one guard, so that
+// plug-ins, which need not expect it, are never run by two threads at once.
+class IPluginGuard {
+public:
+    virtual void Enter() = 0;
+    virtual void Leave() = 0;
+
+protected:
+    ~IPluginGuard() = default;
+};
+
 class CTessaneDLL {
 public:
     CTessaneDLL() = default;
@@ -31,6 +44,9 @@ public:
     // through it are the same as through a module loaded for each task.
     // False when path cannot be loaded.
     bool Pin(const std::string& path);
+
+    // Guards every later run of plug-in code through this binder; null: none.
+    void SetGuard(IPluginGuard* guard) { guard_ = guard; }
 
     // Binders work on the module now loaded and look exports up by name.
     bool BindGetPluginInfo(); // also demands "CPI1" for index 0
@@ -77,6 +93,11 @@ private:
     // The pinned record of path, or null.
     TPinnedModule* FindPinned(const std::string& path) const;
 
+    // Loads or frees a module under the guard: both may run its code.
+    HMODULE LoadModule(const std::string& path);
+    void FreeModule(HMODULE module);
+
     std::vector<std::unique_ptr<TPinnedModule>> pinned_;
     TPinnedModule* held_ = nullptr; // the pinned record of Module, or null
+    IPluginGuard* guard_ = nullptr;
 };

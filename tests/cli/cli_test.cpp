@@ -466,6 +466,19 @@ INSTANTIATE_TEST_SUITE_P(Bytes, JsonBytesTest,
 
 // ---- Many files -----------------------------------------------------------------
 
+// show reads files on two threads, but never runs a plug-in on both at once
+// (the fixture fails a call that meets another thread inside it).
+TEST_F(CliTest, ShowRunsAPluginOnOneThreadAtATime) {
+    std::vector<std::string> args{"show"};
+    for (int i = 0; i < 64; ++i) {
+        args.push_back("linger" + std::to_string(i) + ".fxt");
+        WriteFile(File(args.back()), "FXT1linger " + std::to_string(i));
+    }
+    Result r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    EXPECT_TRUE(r.err.empty());
+}
+
 // A thousand files in one run, read on two threads: each file's own comment
 // is shown under its own name, in the order given, and the files that fail
 // are reported in that order too, in text and in JSON; the run ends cleanly

@@ -6,6 +6,11 @@
 // and it can write a file that does not read back as intended:
 //   "hide"    writes the file without the comment, "swap" with another one,
 //   "break"   without its signature.
+// A comment starting "linger" keeps GetComment busy for a while, and
+// GetComment fails when another thread runs it at the same time: a host
+// must never run a plug-in on two threads at once.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "cpi.h"
@@ -20,6 +25,20 @@ constexpr int32_t kSignatureSize = 4;
 
 bool HasSignature(const unsigned char* image, int32_t size) {
     return image != nullptr && size >= kSignatureSize && std::memcmp(image, kSignature, kSignatureSize) == 0;
+}
+
+std::atomic<int> g_threadsInGetComment{0};
+
+// Whether the calling thread ran alone in GetComment until now.
+bool LingerAlone(bool linger) {
+    const bool aloneOnEntry = g_threadsInGetComment.fetch_add(1) == 0;
+    if (linger) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    const bool aloneOnExit = g_threadsInGetComment.fetch_sub(1) == 1;
+    return aloneOnEntry && aloneOnExit;
 }
 
 int32_t WriteFile(const char* fileName, const char* head, size_t headSize, const char* text,
@@ -47,6 +66,9 @@ CPI_EXPORT int32_t CPI_CALL GetComment(HWND, const unsigned char* image, int32_t
     if (!HasSignature(image, size))
         return CPI_ERR_FORMAT;
     const char* text = reinterpret_cast<const char*>(image) + kSignatureSize;
+    const bool linger = size - kSignatureSize >= 6 && std::memcmp(text, "linger", 6) == 0;
+    if (!LingerAlone(linger))
+        return CPI_ERR_FORMAT;
     if (MakeTextBlock(comment, text, static_cast<size_t>(size - kSignatureSize)) != CPI_OK)
         return CPI_ERR_MEMORY;
     static const char kInfo[] = "Fixture Image";

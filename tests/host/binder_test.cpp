@@ -98,6 +98,52 @@ TEST(BinderModule, APinnedModuleStaysLoadedUntilTheBinderEnds) {
     EXPECT_FALSE(IsModuleLoaded(pinnedPath)); // no reference left behind
 }
 
+// Every run of plug-in code through a guarded binder, its module's loading
+// and freeing included, happens inside the guard.
+TEST(BinderModule, EveryRunOfPluginCodeIsInsideTheGuard) {
+    struct CountingGuard final : IPluginGuard {
+        void Enter() override {
+            EXPECT_FALSE(inside);
+            inside = true;
+            ++runs;
+        }
+        void Leave() override {
+            EXPECT_TRUE(inside);
+            inside = false;
+        }
+        bool inside = false;
+        int runs = 0;
+    } guard;
+    const std::string path = FixturePath("alpha");
+    const std::string image = "AAA:guarded";
+    {
+        CTessaneDLL dll;
+        dll.SetGuard(&guard);
+        ASSERT_TRUE(dll.Load(path));
+        EXPECT_EQ(guard.runs, 1);
+        ASSERT_TRUE(dll.BindGetPluginInfo());
+        EXPECT_EQ(guard.runs, 2);
+        EXPECT_EQ(dll.BindConfigurationDlg(), 17);
+        EXPECT_EQ(guard.runs, 3);
+        ASSERT_TRUE(dll.BindIsSupported());
+        dll.CallIsSupported(bytes(image), sizeOf(image));
+        EXPECT_EQ(guard.runs, 4);
+        ASSERT_TRUE(dll.BindGetComment());
+        std::string comment, info;
+        EXPECT_EQ(dll.CallGetComment(nullptr, bytes(image), sizeOf(image), comment, info), CPI_OK);
+        EXPECT_EQ(guard.runs, 5);
+        dll.Unload();
+        EXPECT_EQ(guard.runs, 6);
+        ASSERT_TRUE(dll.Pin(path));
+        EXPECT_EQ(guard.runs, 7);
+        ASSERT_TRUE(dll.Load(path)); // pinned: neither loaded nor freed again
+        dll.Unload();
+        EXPECT_EQ(guard.runs, 7);
+    } // frees the pinned module
+    EXPECT_EQ(guard.runs, 8);
+    EXPECT_FALSE(guard.inside);
+}
+
 struct BindCase {
     const char* fixture;
     bool getPluginInfo;   // BindGetPluginInfo: present and "CPI1"
