@@ -41,8 +41,11 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR" "$work/originals"
 
-# Mean time in seconds of command $2 from hyperfine's JSON export $1.
-mean() { jq -r ".results[] | select(.command == \"$2\") | .mean" "$1"; }
+# Mean (or, with a third argument, median) time in seconds of command $2
+# from hyperfine's JSON export $1. The means are the targets' measure; the
+# medians are printed beside them, since one run slowed by the machine moves
+# a mean of ten runs a long way.
+mean() { jq -r ".results[] | select(.command == \"$2\") | .${3:-mean}" "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
@@ -96,7 +99,12 @@ big_cp="$(mean "$work/big.json" cp-sync)"
 big_set="$(mean "$work/big.json" set-no-backup)"
 big_backup="$(mean "$work/big.json" set-backup)"
 
+# The same ratio by medians.
+median_ratio() {
+    ratio "$(mean "$work/$1.json" "$2" median)" "$(mean "$work/$1.json" "$3" median)"
+}
+
 echo
-echo "show, 1,000 files: tessane-cli $(ratio "$show_time" "$show_jhead") x jhead (target <= 0.7), $(ratio "$show_time" "$show_exiftool") x exiftool"
-echo "set, 300 files:    tessane-cli $(ratio "$batch_time" "$batch_jhead") x jhead (target <= 1), $(ratio "$batch_time" "$batch_exiftool") x exiftool; with backups $(ratio "$batch_backup" "$batch_jhead") x jhead"
-echo "set, 100 MB:       tessane-cli $(ratio "$big_set" "$big_cp") x cp + sync (target <= 2), with backup $(ratio "$big_backup" "$big_cp") x"
+echo "show, 1,000 files: tessane-cli $(ratio "$show_time" "$show_jhead") x jhead (target <= 0.7), $(ratio "$show_time" "$show_exiftool") x exiftool; by medians $(median_ratio show tessane-cli jhead) x jhead"
+echo "set, 300 files:    tessane-cli $(ratio "$batch_time" "$batch_jhead") x jhead (target <= 1), $(ratio "$batch_time" "$batch_exiftool") x exiftool; with backups $(ratio "$batch_backup" "$batch_jhead") x jhead; by medians $(median_ratio batch tessane-cli jhead) x jhead"
+echo "set, 100 MB:       tessane-cli $(ratio "$big_set" "$big_cp") x cp + sync (target <= 2), with backup $(ratio "$big_backup" "$big_cp") x; by medians $(median_ratio big set-no-backup cp-sync) x"
