@@ -16,16 +16,20 @@ namespace {
 // Waits until ready() holds. A thread put to sleep until another wakes it
 // can take milliseconds to run again on a virtual machine whose processor
 // went idle meanwhile, longer than a chunk of files takes, so the waiting
-// thread watches for a while first, then sleeps in short steps.
+// thread watches for a while first, then sleeps in steps that grow from
+// 50 microseconds to 5 milliseconds (a long wait, such as for a reader of
+// the output who has stopped reading, then costs next to nothing).
 template <typename Ready> void WaitUntil(Ready ready) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point watchUntil = Clock::now() + std::chrono::microseconds(200);
+    std::chrono::microseconds step(50);
     while (!ready()) {
         if (Clock::now() < watchUntil) {
             for (int i = 0; i < 64 && !ready(); ++i)
                 PauseBriefly();
         } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(step);
+            step = std::min(step * 2, std::chrono::microseconds(5000));
         }
     }
 }

@@ -1,14 +1,13 @@
 // Runs one piece of work per file on two processors and hands the results
 // over in the order of the files. A run over a thousand small files spends
-// most of its time in the kernel opening and reading them; on two
-// processors that goes about a third faster, though only when the two
-// threads hardly ever wait for each other: here they claim files sixteen at a
-// time and otherwise work alone.
+// most of its time in the kernel opening and reading them; two processors
+// do that in a little over half the time, though only when the two threads
+// hardly ever wait for each other: here they claim files sixteen at a time
+// and otherwise work alone.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace tessane::cli {
