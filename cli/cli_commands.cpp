@@ -7,7 +7,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
