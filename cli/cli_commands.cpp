@@ -11,6 +11,7 @@
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -325,7 +326,7 @@ bool LoadPlugins(CTessane& host) {
     return false;
 }
 
-std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std::string>& names, bool recursive,
+std::vector<std::string> SelectFiles(const CTessane& host, std::vector<std::string> names, bool recursive,
                                      bool followLinks, bool byContent, std::vector<WalkProblem>& problems) {
     WalkOptions walk;
     walk.recursive = recursive;
@@ -339,7 +340,7 @@ std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std
         }
         return false;
     };
-    return ExpandFiles(names, walk, problems);
+    return ExpandFiles(std::move(names), walk, problems);
 }
 
 int ListPlugins(CTessane& host, bool json) {

@@ -22,7 +22,7 @@ bool LoadPlugins(CTessane& host);
 // The files named, with folders walked when recursive; in a walk a file is
 // taken when some plug-in's filter matches its name (byContent: every
 // ordinary file, the plug-ins probe it).
-std::vector<std::string> SelectFiles(const CTessane& host, const std::vector<std::string>& names, bool recursive,
+std::vector<std::string> SelectFiles(const CTessane& host, std::vector<std::string> names, bool recursive,
                                      bool followLinks, bool byContent, std::vector<WalkProblem>& problems);
 
 enum class ShowFormat { Text, Json, Csv };

@@ -89,18 +89,20 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 } // namespace
 
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& names, const WalkOptions& options,
+std::vector<std::string> ExpandFiles(std::vector<std::string> names, const WalkOptions& options,
                                      std::vector<WalkProblem>& problems) {
+    if (!options.recursive)
+        return names;
     std::vector<std::string> files;
     Walker walker(options, files, problems);
-    for (const std::string& name : names) {
+    for (std::string& name : names) {
         struct stat info {};
         // A folder named on the command line is walked even through a link:
         // the user chose it.
-        if (options.recursive && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             walker.Folder(WithoutTrailingSlashes(name), info);
         else
-            files.push_back(name);
+            files.push_back(std::move(name));
     }
     return files;
 }

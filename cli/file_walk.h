@@ -26,8 +26,9 @@ struct WalkProblem {
 // with recursive set, the files under it by byte order of their names, a
 // sub-folder's files at the sub-folder's place. An entry that cannot be read
 // goes to problems and the walk goes on. Without recursive a folder is kept
-// as a name: opening it fails with a clear reason.
-std::vector<std::string> ExpandFiles(const std::vector<std::string>& names, const WalkOptions& options,
+// as a name: opening it fails with a clear reason, and the names come back
+// as given, not copied.
+std::vector<std::string> ExpandFiles(std::vector<std::string> names, const WalkOptions& options,
                                      std::vector<WalkProblem>& problems);
 
 // Whether name matches one of the ';'-separated patterns of a plug-in filter
