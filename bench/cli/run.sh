@@ -17,11 +17,14 @@
 #
 # Usage: bench/cli/run.sh [BUILD_DIR]
 # BUILD_DIR defaults to build/bench-cli, a release build made here when missing.
-# TESSANE_BENCH_RUNS sets the timed runs of each command (default 10).
+# TESSANE_BENCH_RUNS sets the timed runs of each command (default 10), except
+# tessane-cli's and jhead's show over 1,000 files: TESSANE_BENCH_SHOW_RUNS
+# (default 50).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath -m "${1:-$root/build/bench-cli}")"
 runs="${TESSANE_BENCH_RUNS:-10}"
+show_runs="${TESSANE_BENCH_SHOW_RUNS:-50}"
 
 for tool in hyperfine jhead exiftool cjpeg convert jq; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 2; }
@@ -56,16 +59,25 @@ for i in $(seq -w 1 1000); do cp "$work/base.jpg" "$work/originals/img$i.jpg"; d
 sync
 
 echo "== show over 1,000 small JPEG files" >&2
+# The names are listed in the command itself and the tools are started
+# without a shell (-N): a shell expanding *.jpg spends about a millisecond
+# of its own on every run, the same for each tool, which is no part of
+# either tool's time. A run takes a few milliseconds, so tessane-cli and
+# jhead get more runs than the other benchmarks' (one run slowed by the
+# machine then moves their mean less); exiftool, near a second a run, the
+# usual count.
 (
     cd "$work/originals"
-    hyperfine --warmup 2 --runs "$runs" --export-json "$work/show.json" \
-        -n tessane-cli "$cli show *.jpg" \
-        -n jhead "jhead *.jpg" \
-        -n exiftool "exiftool -Comment *.jpg" >&2
+    names="$(echo img*.jpg)"
+    hyperfine -N --warmup 3 --runs "$show_runs" --export-json "$work/show.json" \
+        -n tessane-cli "$cli show $names" \
+        -n jhead "jhead $names" >&2
+    hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/show-exiftool.json" \
+        -n exiftool "exiftool -Comment $names" >&2
 )
 show_time="$(mean "$work/show.json" tessane-cli)"
 show_jhead="$(mean "$work/show.json" jhead)"
-show_exiftool="$(mean "$work/show.json" exiftool)"
+show_exiftool="$(mean "$work/show-exiftool.json" exiftool)"
 
 echo "== set on 300 small JPEG files" >&2
 mkdir -p "$work/batch"
