@@ -19,7 +19,8 @@
 # BUILD_DIR defaults to build/bench-cli, a release build made here when missing.
 # TESSANE_BENCH_RUNS sets the timed runs of each command (default 10), except
 # tessane-cli's and jhead's show over 1,000 files: TESSANE_BENCH_SHOW_RUNS
-# (default 50).
+# (default 50). The commands of a benchmark are timed in turns, a few runs of
+# each at a time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath -m "${1:-$root/build/bench-cli}")"
@@ -45,11 +46,35 @@ export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR" "$work/originals"
 
 # Mean (or, with a third argument, median) time in seconds of command $2
-# from hyperfine's JSON export $1. The means are the targets' measure; the
-# medians are printed beside them, since one run slowed by the machine moves
-# a mean of ten runs a long way.
+# from the JSON file $1 that in_turns wrote. The means are the targets'
+# measure; the medians are printed beside them, since one run slowed by the
+# machine moves a mean a long way.
 mean() { jq -r ".results[] | select(.command == \"$2\") | .${3:-mean}" "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# in_turns NAME ROUNDS RUNS HYPERFINE-ARGUMENTS...
+# Times the commands in turns: ROUNDS calls of hyperfine, each running every
+# command RUNS times, so that a change in the machine's speed during the
+# benchmark (on the virtual machines here, a command's time may double for a
+# minute) falls on every command alike rather than on whichever ran then.
+# Writes $work/NAME.json: each command's times over all rounds, their mean and
+# their median, and prints them.
+in_turns() {
+    local name="$1" rounds="$(($2 > 0 ? $2 : 1))" runs_each="$3" round
+    shift 3
+    for round in $(seq 1 "$rounds"); do
+        hyperfine --style none --runs "$runs_each" --export-json "$work/$name-round$round.json" "$@" >/dev/null
+    done
+    jq -s '[.[].results[]] | group_by(.command)
+        | map({command: .[0].command, times: map(.times[])})
+        | map(. + {mean: (.times | add / length),
+                   median: (.times | sort | if length % 2 == 1 then .[(length - 1) / 2]
+                                            else (.[length / 2 - 1] + .[length / 2]) / 2 end)})
+        | {results: .}' "$work/$name"-round*.json >"$work/$name.json"
+    jq -r '.results[] | "  \(.command): mean \(.mean * 1e5 | round / 100) ms, median \(.median * 1e5 | round / 100) ms, " +
+        "\(.times | min * 1e5 | round / 100) to \(.times | max * 1e5 | round / 100) ms over \(.times | length) runs"' \
+        "$work/$name.json" >&2
+}
 
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 
@@ -64,16 +89,15 @@ echo "== show over 1,000 small JPEG files" >&2
 # of its own on every run, the same for each tool, which is no part of
 # either tool's time. A run takes a few milliseconds, so tessane-cli and
 # jhead get more runs than the other benchmarks' (one run slowed by the
-# machine then moves their mean less); exiftool, near a second a run, the
-# usual count.
+# machine then moves their mean less), five at a time; exiftool, near a
+# second a run, the usual count.
 (
     cd "$work/originals"
     names="$(echo img*.jpg)"
-    hyperfine -N --warmup 3 --runs "$show_runs" --export-json "$work/show.json" \
+    in_turns show $((show_runs / 5)) 5 -N --warmup 1 \
         -n tessane-cli "$cli show $names" \
-        -n jhead "jhead $names" >&2
-    hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/show-exiftool.json" \
-        -n exiftool "exiftool -Comment $names" >&2
+        -n jhead "jhead $names"
+    in_turns show-exiftool 1 "$runs" -N --warmup 1 -n exiftool "exiftool -Comment $names"
 )
 show_time="$(mean "$work/show.json" tessane-cli)"
 show_jhead="$(mean "$work/show.json" jhead)"
@@ -84,11 +108,11 @@ mkdir -p "$work/batch"
 fresh_batch="rm -rf $work/batch && mkdir $work/batch && cp $work/originals/img0[0-2]*.jpg $work/batch/ && sync"
 (
     cd "$work/batch"
-    hyperfine --runs "$runs" --export-json "$work/batch.json" --prepare "$fresh_batch" \
+    in_turns batch $((runs / 2)) 2 --prepare "$fresh_batch" \
         -n tessane-cli "$cli set --no-backup --text 'A new comment' $work/batch/*.jpg" \
         -n tessane-cli-backup "$cli set --backup --text 'A new comment' $work/batch/*.jpg" \
         -n jhead "jhead -cl 'A new comment' $work/batch/*.jpg" \
-        -n exiftool "exiftool -q -overwrite_original '-Comment=A new comment' $work/batch/*.jpg" >&2
+        -n exiftool "exiftool -q -overwrite_original '-Comment=A new comment' $work/batch/*.jpg"
 )
 batch_time="$(mean "$work/batch.json" tessane-cli)"
 batch_backup="$(mean "$work/batch.json" tessane-cli-backup)"
@@ -103,10 +127,10 @@ echo "== set on a 100 MB JPEG" >&2
     cjpeg -quality 100 -sample 1x1 >"$work/big.jpg"
 ls -l "$work/big.jpg" >&2
 fresh_big="cp $work/big.jpg $work/target.jpg && rm -f $work/copy.jpg $work/target.jp_ && sync"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/big.json" --prepare "$fresh_big" \
+in_turns big $((runs / 2)) 2 --warmup 1 --prepare "$fresh_big" \
     -n cp-sync "cp $work/big.jpg $work/copy.jpg && sync $work/copy.jpg" \
     -n set-no-backup "$cli set $work/target.jpg --no-backup --text bench" \
-    -n set-backup "$cli set $work/target.jpg --backup --text bench" >&2
+    -n set-backup "$cli set $work/target.jpg --backup --text bench"
 big_cp="$(mean "$work/big.json" cp-sync)"
 big_set="$(mean "$work/big.json" set-no-backup)"
 big_backup="$(mean "$work/big.json" set-backup)"
