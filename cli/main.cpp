@@ -325,7 +325,8 @@ int main(int argc, char** argv) {
     int status = ExitOk;
     std::vector<WalkProblem> problems;
     if (!get->parsed() && !plugins->parsed())
-        args.files = SelectFiles(host, std::move(args.files), args.recursive, args.followLinks, args.byContent, problems);
+        args.files = SelectFiles(host, std::move(args.files), args.recursive, args.followLinks, args.byContent,
+                                 problems);
     if (plugins->parsed()) {
         status = ListPlugins(host, args.json);
     } else if (show->parsed()) {
